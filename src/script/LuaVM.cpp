@@ -3,6 +3,13 @@
 #include "platform/Log.h"
 #include "script/LoadProfiler.h"
 
+#if TW_SCRIPT_HAS_RESOURCES
+#include "resources/ResourceManager.h"
+#endif
+#if TW_SCRIPT_HAS_SOUND
+#include "sound/Sound.h"
+#endif
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -89,9 +96,31 @@ int builtinStopAllSound(lua_State*) {
     return 0;
 }
 
+LuaVM::ScriptReader contentReader() {
+#if TW_SCRIPT_HAS_RESOURCES
+    return [](const String& name) { return ResourceManager::getInstance(0)->readText(name); };
+#else
+    return LuaVM::ScriptReader();
+#endif
+}
+
+ScriptSoundHooks soundModuleHooks() {
+    ScriptSoundHooks hooks;
+#if TW_SCRIPT_HAS_SOUND
+    hooks.playEffect = playEffect;
+    hooks.scheduleEffect = scheduleEffect;
+    hooks.playMusic = playMusic;
+    hooks.findSound = findSound;
+    hooks.stopSound = stopSound;
+    hooks.stopAllSounds = stopAllSounds;
+#endif
+    return hooks;
+}
+
 }  // namespace
 
-LuaVM::LuaVM(ScriptReader reader) : reader_(std::move(reader)) {
+LuaVM::LuaVM(ScriptReader reader)
+    : reader_(reader ? std::move(reader) : contentReader()), soundHooks_(soundModuleHooks()) {
     L_ = luaL_newstate();
     lua_atpanic(L_, panicHandler);
     luaL_openlibs(L_);

@@ -11,7 +11,8 @@ struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
 
 // The sound operations behind the script built-ins "playSound", "stopSound"
-// and "stopAllSound". A hook left null makes its built-in do nothing.
+// and "stopAllSound"; the host starts with the sound module's functions.
+// A hook left null makes its built-in do nothing.
 struct ScriptSoundHooks {
     void (*playEffect)(int id, bool loop, float volume, float pan) = nullptr;
     void (*scheduleEffect)(int id, float interval, float extra, float volume, float pan) = nullptr;
@@ -35,8 +36,8 @@ public:
     using ScriptReader = std::function<String(const String& name)>;
 
     // Creates the state and makes this the global host. Scripts are read
-    // through reader; without one, loadScript finds nothing until a reader
-    // is set.
+    // through reader, by default through content resource manager 0. The
+    // sound built-ins drive the sound module unless other hooks are set.
     explicit LuaVM(ScriptReader reader = ScriptReader());
     ~LuaVM();
     LuaVM(const LuaVM&) = delete;

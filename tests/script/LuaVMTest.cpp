@@ -353,6 +353,30 @@ TEST_F(LuaVMTest, ClearStackEmptiesIt) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+#if TW_SCRIPT_HAS_RESOURCES
+// Without a reader of its own the host reads scripts as content resources:
+// a loose file beside the program is found by name.
+TEST(LuaVMContentTest, DefaultReaderReadsContentResources) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = 0;
+    const std::string dir = std::string(exe).substr(0, std::string(exe).rfind('/'));
+    const std::string name = "lua_vm_content_probe.lua";
+    FILE* file = fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("fromContent = 'found'", file);
+    fclose(file);
+
+    LuaVM vm;
+    const bool loaded = vm.loadScript(name.c_str());
+    unlink((dir + "/" + name).c_str());
+    ASSERT_TRUE(loaded);
+    lua_getglobal(vm.state(), "fromContent");
+    EXPECT_STREQ(lua_tostring(vm.state(), -1), "found");
+}
+#endif
+
 // --- Built-ins ---------------------------------------------------------------
 
 std::vector<std::string> soundCalls;
@@ -417,7 +441,7 @@ TEST_F(LuaVMTest, BuiltinsDriveTheSoundModule) {
 
 TEST_F(LuaVMTest, BuiltinsReturnNothingAndToleratePartialHooks) {
     vm->registerBuiltins();
-    // No hooks set at all.
+    vm->setSoundHooks(ScriptSoundHooks());
     run("n = select('#', println('hello')) + select('#', playSound('a', 1, 0, false, 1, false, 0)) "
         "+ select('#', stopSound('x')) + select('#', stopAllSound())");
     EXPECT_EQ(globalText("n"), "0");
