@@ -129,6 +129,13 @@ public:
     void fillArc(float x, float y, int w, int h, float startDegrees, float endDegrees, uint32_t colour, float alpha);
     void clearRect(float x, float y, int w, int h);
 
+    // Texture bookkeeping for images: a texture belongs to the device of one
+    // generation; a texture of an older device is gone with it.
+    static uint64_t deviceGeneration();
+    static void releaseTexture(GfxTexture* texture, uint64_t generation);
+    // True on the thread that created the device (the drawing thread).
+    static bool onDeviceThread();
+
     // Applies the anchor bits to a point for a w x h box (halves toward zero).
     static void applyAnchor(int anchor, int w, int h, float& x, float& y);
 

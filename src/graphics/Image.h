@@ -92,11 +92,16 @@ public:
     // Device reset support for blank images (called by Graphics).
     static void releaseRenderTargets();
     static void restoreRenderTargets();
+    // Placeholders made on a loading thread are painted by the drawing
+    // thread at the start of its next scene.
+    static void paintPendingPlaceholders();
 
 private:
     friend class ImageCache;
     bool makeBlankTexture();
     void releaseTexture();
+    void paintPlaceholder();
+    void setTexture(GfxTexture* texture);
 
     String name_;
     int width_ = -1, height_ = -1;
@@ -111,8 +116,10 @@ private:
     bool onTargetList_ = false;
     Graphics* surface_ = nullptr;
     Image* atlas_ = nullptr;
-    int atlasUsers_ = 0;  // pictures sharing this image's texture
     GfxTexture* texture_ = nullptr;
+    // Shared by an atlas page and its pictures; the texture is released
+    // when the last of them goes.
+    std::shared_ptr<struct ImageTextureRef> textureRef_;
     Image* tiles_[4] = {nullptr, nullptr, nullptr, nullptr};
     bool ownsTiles_[4] = {false, false, false, false};
 };

@@ -212,3 +212,8 @@ public:
 using GfxDeviceFactory = std::function<std::unique_ptr<GfxDevice>()>;
 void setGfxDeviceFactory(GfxDeviceFactory factory);
 std::unique_ptr<GfxDevice> makeGfxDevice();
+
+// Reports a device failure: a log line with source file, line, code and
+// message, and a message box the first time each message is seen (only when
+// a real video driver is up).
+void gfxReportError(const char* file, int line, int code, const char* message);

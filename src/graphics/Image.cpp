@@ -1,0 +1,445 @@
+#include "graphics/Image.h"
+
+#include "core/StringMap.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageDecoders.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+// Owns one device texture for every image that shares it.
+struct ImageTextureRef {
+    GfxTexture* texture;
+    uint64_t generation;
+    ImageTextureRef(GfxTexture* t, uint64_t g) : texture(t), generation(g) {}
+    ~ImageTextureRef() { Graphics::releaseTexture(texture, generation); }
+};
+
+namespace {
+
+// The image lock guards the cache; the render-target list and pending
+// placeholders are touched under the graphics lock.
+struct CacheState {
+    std::mutex imageLock;
+    StringMap<Image> images{false};  // owned by hand: deletion happens outside the lock
+    std::function<void(const String&)> loader;
+    std::vector<Image*> renderTargets;
+    std::vector<Image*> pendingPlaceholders;
+};
+
+CacheState& cache() {
+    static CacheState* s = new CacheState();  // lives until the process ends
+    return *s;
+}
+
+GfxTexture* createDeviceTexture(int width, int height, GfxFormat format, GfxTextureKind kind) {
+    GfxDevice* device = Graphics::device();
+    return device ? device->createTexture(width, height, format, kind) : nullptr;
+}
+
+}  // namespace
+
+// ---- creation -------------------------------------------------------------
+
+void Image::setTexture(GfxTexture* texture) {
+    textureRef_.reset();
+    texture_ = texture;
+    if (texture) textureRef_ = std::make_shared<ImageTextureRef>(texture, Graphics::deviceGeneration());
+}
+
+Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
+    Image* image = new Image();
+    if (!bytes) return image;
+    int width = -1, height = -1;
+    pictureSizeFromHeader(bytes, length, width, height);
+    image->width_ = width;
+    image->height_ = height;
+    if (width > 0 && height > 0) {
+        image->uPerPixel_ = 1.0f / static_cast<float>(width);
+        image->vPerPixel_ = 1.0f / static_cast<float>(height);
+    }
+
+    // Decode outside every lock; only the texture creation takes the
+    // graphics lock.
+    DecodedPixels pixels;
+    GfxTexture* texture = nullptr;
+    if (isDds(bytes, length)) {
+        DdsLevel level;
+        if (parseDds(bytes, length, level)) {
+            GraphicsLock lock(graphicsLock());
+            GfxDevice* device = Graphics::device();
+            if (device && level.format != GfxFormat::ARGB8 && device->supportsFormat(level.format)) {
+                texture = createDeviceTexture(level.width, level.height, level.format, GfxTextureKind::Managed);
+                if (texture && !device->uploadTexture(texture, bytes + level.offset, level.size)) {
+                    device->releaseTexture(texture);
+                    texture = nullptr;
+                }
+            } else if (level.format == GfxFormat::ARGB8) {
+                convertDds32(bytes, length, level, pixels);
+            } else {
+                decodeDxt(level.format, bytes + level.offset, level.size, level.width, level.height, pixels);
+            }
+        } else {
+            logLine("image: DDS data does not decode");
+        }
+    } else if (!decodePng(bytes, length, pixels)) {
+        logLine("image: picture data does not decode");
+    }
+
+    if (!texture && pixels.width > 0 && pixels.height > 0) {
+        // Padded up to powers of two; the padding stays transparent.
+        const int tw = nextPowerOfTwo(pixels.width), th = nextPowerOfTwo(pixels.height);
+        std::vector<uint32_t> padded;
+        const uint32_t* source = pixels.pixels.data();
+        if (tw != pixels.width || th != pixels.height) {
+            padded.assign(size_t(tw) * size_t(th), 0);
+            for (int y = 0; y < pixels.height; ++y)
+                std::memcpy(padded.data() + size_t(y) * size_t(tw), pixels.pixels.data() + size_t(y) * size_t(pixels.width),
+                            size_t(pixels.width) * 4);
+            source = padded.data();
+        }
+        GraphicsLock lock(graphicsLock());
+        texture = createDeviceTexture(tw, th, GfxFormat::ARGB8, GfxTextureKind::Managed);
+        if (texture && !Graphics::device()->uploadTexture(texture, source, size_t(tw) * size_t(th) * 4)) {
+            Graphics::device()->releaseTexture(texture);
+            texture = nullptr;
+        }
+    }
+
+    if (texture) {
+        GraphicsLock lock(graphicsLock());
+        image->setTexture(texture);
+        if (width > 0 && height > 0) {
+            image->u1_ = static_cast<float>(width) / static_cast<float>(texture->width());
+            image->v1_ = static_cast<float>(height) / static_cast<float>(texture->height());
+        }
+    }
+    if (width > 0 && height > 0) {
+        const int64_t bytesUsed = int64_t(width) * int64_t(height) * 4;
+        image->addUsage("IMMUT_IMG_MEM", bytesUsed);
+        image->addUsage("VIDEO_MEM", bytesUsed);
+    }
+    return image;
+}
+
+Image* Image::fromBytes(const String& name, const uint8_t* bytes, size_t length, bool registerIt) {
+    Image* image = fromBytes(bytes, length);
+    image->name_ = name;
+    if (registerIt) ImageCache::registerImage(name, image);
+    return image;
+}
+
+Image* Image::fromAtlasEntry(const AtlasEntry& entry) {
+    Image* image = new Image();
+    if (entry.atlas) {
+        image->atlas_ = entry.atlas;
+        image->textureRef_ = entry.atlas->textureRef_;
+        image->texture_ = entry.atlas->texture_;
+    }
+    image->u0_ = entry.u0;
+    image->v0_ = entry.v0;
+    image->u1_ = entry.u1;
+    image->v1_ = entry.v1;
+    image->atlasFlag_ = entry.flag;
+    image->trimLeft_ = entry.trimLeft;
+    image->trimRight_ = entry.trimRight;
+    image->trimTop_ = entry.trimTop;
+    image->trimBottom_ = entry.trimBottom;
+    image->width_ = entry.storedWidth + entry.trimLeft + entry.trimRight;
+    image->height_ = entry.storedHeight + entry.trimTop + entry.trimBottom;
+    image->scale_ = entry.scale;
+    if (entry.atlas) {
+        image->uPerPixel_ = entry.atlas->uPerPixel_ * entry.scale;
+        image->vPerPixel_ = entry.atlas->vPerPixel_ * entry.scale;
+    }
+    if (!entry.name.isEmpty()) {
+        image->name_ = entry.name;
+        ImageCache::registerImage(entry.name, image);
+    }
+    return image;
+}
+
+bool Image::makeBlankTexture() {
+    GraphicsLock lock(graphicsLock());
+    GfxTexture* texture = createDeviceTexture(width_, height_, GfxFormat::ARGB8,
+                                              mutable_ ? GfxTextureKind::Dynamic : GfxTextureKind::RenderTarget);
+    if (!texture) return false;
+    setTexture(texture);
+    if (mutable_) {
+        GfxLockedRect rect;
+        if (Graphics::device()->lockTexture(texture, rect, false)) {
+            for (int y = 0; y < texture->height(); ++y) std::memset(rect.bits + size_t(y) * size_t(rect.pitch), 0, size_t(texture->width()) * 4);
+            Graphics::device()->unlockTexture(texture);
+        }
+    } else if (Graphics* g = drawingSurface()) {
+        g->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0x00000000u, 1.0f);
+    }
+    return true;
+}
+
+Image* Image::createBlank(int width, int height, bool isMutable) {
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
+    GraphicsLock lock(graphicsLock());
+    Image* image = new Image();
+    image->width_ = width;
+    image->height_ = height;
+    image->uPerPixel_ = 1.0f / static_cast<float>(width);
+    image->vPerPixel_ = 1.0f / static_cast<float>(height);
+    image->mutable_ = isMutable;
+    image->isSurface_ = !isMutable;
+    if (!image->makeBlankTexture()) {
+        delete image;
+        return nullptr;
+    }
+    cache().renderTargets.push_back(image);
+    image->onTargetList_ = true;
+    return image;
+}
+
+Image* Image::createContainer(const String& name) {
+    Image* image = new Image();
+    image->width_ = image->height_ = 0;
+    image->name_ = name;
+    if (!name.isEmpty()) ImageCache::registerImage(name, image);
+    return image;
+}
+
+Image::~Image() {
+    GraphicsLock lock(graphicsLock());
+    if (onTargetList_) {
+        auto& list = cache().renderTargets;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    auto& pending = cache().pendingPlaceholders;
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    releaseTexture();
+    for (int i = 0; i < 4; ++i)
+        if (ownsTiles_[i]) delete tiles_[i];
+}
+
+void Image::releaseTexture() {
+    delete surface_;
+    surface_ = nullptr;
+    textureRef_.reset();
+    texture_ = nullptr;
+}
+
+// ---- per image ------------------------------------------------------------
+
+void Image::setTile(int i, Image* tile) {
+    if (i < 0 || i >= 4) return;
+    if (ownsTiles_[i] && tiles_[i] != tile) delete tiles_[i];
+    tiles_[i] = tile;
+    ownsTiles_[i] = false;
+}
+
+void Image::computeTiledSize() {
+    if (!isTiled()) return;
+    for (Image* t : tiles_)
+        if (t) t->computeTiledSize();
+    width_ = (tiles_[0] ? tiles_[0]->width_ : 0) + (tiles_[1] ? tiles_[1]->width_ : 0);
+    height_ = (tiles_[0] ? tiles_[0]->height_ : 0) + (tiles_[2] ? tiles_[2]->height_ : 0);
+}
+
+Graphics* Image::drawingSurface() {
+    if (!isSurface_ || !texture_) return nullptr;
+    if (!surface_) {
+        GraphicsLock lock(graphicsLock());
+        if (!surface_ && texture_->surface()) surface_ = new Graphics(texture_->surface());
+    }
+    return surface_;
+}
+
+bool Image::uploadPixels(const uint32_t* pixels, size_t pixelCount) {
+    GraphicsLock lock(graphicsLock());
+    GfxDevice* device = Graphics::device();
+    if (!texture_ || !device || !pixels) return false;
+    GfxLockedRect rect;
+    if (!device->lockTexture(texture_, rect, false)) return false;
+    pitchPixels_ = rect.pitch / 4;
+    rows_ = std::min(height_, texture_->height());
+    const size_t wanted = size_t(std::max(rows_, 0)) * size_t(pitchPixels_);
+    std::memcpy(rect.bits, pixels, std::min(wanted, pixelCount) * 4);
+    device->unlockTexture(texture_);
+    return true;
+}
+
+int Image::lockPitch() {
+    GraphicsLock lock(graphicsLock());
+    GfxDevice* device = Graphics::device();
+    if (!texture_ || !device) return 0;
+    GfxLockedRect rect;
+    if (!device->lockTexture(texture_, rect, true)) return 0;
+    device->unlockTexture(texture_);
+    return rect.pitch;
+}
+
+void Image::releaseRenderTargets() {
+    GraphicsLock lock(graphicsLock());
+    for (Image* image : cache().renderTargets) image->releaseTexture();
+}
+
+void Image::restoreRenderTargets() {
+    GraphicsLock lock(graphicsLock());
+    for (Image* image : cache().renderTargets) image->makeBlankTexture();
+}
+
+void Image::paintPlaceholder() {
+    Graphics* g = drawingSurface();
+    if (!g) return;
+    g->setAlpha(1.0f);
+    g->setColour(255, 0, 255);
+    g->fillRect(0, 0, 200, 50);
+    g->setColour(255, 255, 255);
+    g->drawText(name_, 5, 0, 0);
+    Graphics::flush();
+}
+
+void Image::paintPendingPlaceholders() {
+    GraphicsLock lock(graphicsLock());
+    auto& pending = cache().pendingPlaceholders;
+    while (!pending.empty()) {
+        Image* image = pending.back();
+        pending.pop_back();
+        image->paintPlaceholder();
+    }
+}
+
+// ---- cache ------------------------------------------------------------------
+
+Image* ImageCache::find(const String& name) {
+    std::lock_guard<std::mutex> lock(cache().imageLock);
+    return cache().images.get(name);
+}
+
+bool ImageCache::exists(const String& name) { return find(name) != nullptr; }
+
+void ImageCache::registerImage(const String& name, Image* image) {
+    if (!image) return;
+    Image* previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        auto& images = cache().images;
+        const int index = images.indexOf(name);
+        if (index >= 0) {
+            previous = images.valueAt(index);
+            if (previous == image) previous = nullptr;
+        }
+        image->name_ = name;
+        images.put(name, image);
+    }
+    // Deleted outside the image lock: releasing a texture takes the graphics
+    // lock, which the drawing thread holds while it looks images up.
+    delete previous;
+}
+
+Image* ImageCache::get(const String& name, bool placeholder) {
+    if (Image* image = find(name)) return image;
+    std::function<void(const String&)> loader;
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        loader = cache().loader;
+    }
+    if (loader) {
+        loader(name);
+        if (Image* image = find(name)) return image;
+    }
+    if (!placeholder) return nullptr;
+
+    GraphicsLock graphics(graphicsLock());
+    Image* image = Image::createBlank(200, 50, false);
+    if (!image) return nullptr;
+    image->name_ = name;
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        if (Image* existing = cache().images.get(name)) {
+            // Another thread got there first; keep its picture.
+            delete image;
+            return existing;
+        }
+        cache().images.put(name, image);
+    }
+    if (Graphics::onDeviceThread()) image->paintPlaceholder();
+    else cache().pendingPlaceholders.push_back(image);
+    return image;
+}
+
+int ImageCache::count() {
+    std::lock_guard<std::mutex> lock(cache().imageLock);
+    return cache().images.size();
+}
+
+Image* ImageCache::at(int index) {
+    std::lock_guard<std::mutex> lock(cache().imageLock);
+    return cache().images.valueAt(index);
+}
+
+void ImageCache::clear() {
+    std::vector<Image*> doomed;
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        for (int i = 0; i < cache().images.size(); ++i) doomed.push_back(cache().images.valueAt(i));
+        cache().images.clear();
+    }
+    for (Image* image : doomed) delete image;
+}
+
+void ImageCache::setResourceLoader(std::function<void(const String&)> loader) {
+    std::lock_guard<std::mutex> lock(cache().imageLock);
+    cache().loader = std::move(loader);
+}
+
+void ImageCache::assembleQuadImages() {
+    // Snapshot the names first: creating containers registers new images.
+    std::vector<String> names;
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        for (int i = 0; i < cache().images.size(); ++i) names.push_back(cache().images.keyAt(i));
+    }
+    constexpr int kMaxNewParents = 200;
+    std::vector<Image*> newParents;
+    const String prefix("QUAD_");
+    for (const String& name : names) {
+        const String base = name.baseName();
+        if (!base.startsWith(prefix)) continue;
+        Image* tileImage = find(name);
+        if (!tileImage) continue;
+        const int dot = base.indexOf(".");
+        if (dot < 0) continue;
+        const String logical = base.substring(prefix.length(), dot - prefix.length());
+        const String position = base.substring(dot + 1);
+        bool placeable = position.length() > 0;
+        for (int i = 0; i < position.length(); ++i)
+            if (position.charAt(i) < 'A' || position.charAt(i) > 'D') placeable = false;
+        if (!placeable) continue;
+        String parentName = name.directory();
+        parentName.append(logical);
+        parentName.append(name.extension());
+
+        Image* parent = get(parentName, false);
+        if (!parent) {
+            parent = Image::createContainer(parentName);
+            if (static_cast<int>(newParents.size()) < kMaxNewParents) newParents.push_back(parent);
+        }
+        // Walk the letters; every letter but the last selects (or makes) a
+        // nested container.
+        Image* node = parent;
+        for (int i = 0; i < position.length() && node; ++i) {
+            const int slot = position.charAt(i) - 'A';
+            if (i == position.length() - 1) {
+                if (node != tileImage) node->setTile(slot, tileImage);
+            } else {
+                if (!node->tiles_[slot]) {
+                    node->tiles_[slot] = new Image();
+                    node->tiles_[slot]->width_ = node->tiles_[slot]->height_ = 0;
+                    node->ownsTiles_[slot] = true;
+                }
+                node = node->tiles_[slot];
+            }
+        }
+    }
+    for (Image* parent : newParents) parent->computeTiledSize();
+}

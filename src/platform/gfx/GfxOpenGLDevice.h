@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/gfx/GfxDevice.h"
+
+#include <memory>
+
+// The OpenGL 3.3 core backend of the graphics device.
+//
+// Window code: call prepareGLWindowAttributes() before SDL_CreateWindow and
+// create the window with SDL_WINDOW_OPENGL; then setPlatformNativeWindow()
+// (platform/Display.h) and install the backend with
+//     setGfxDeviceFactory([] { return createOpenGLDevice(); });
+// before the first Graphics is made. prepareGLWindowAttributes() sets:
+//     SDL_GL_CONTEXT_MAJOR_VERSION 3, SDL_GL_CONTEXT_MINOR_VERSION 3,
+//     SDL_GL_CONTEXT_PROFILE_MASK core, SDL_GL_DOUBLEBUFFER 1,
+//     SDL_GL_DEPTH_SIZE 0, SDL_GL_STENCIL_SIZE 0 (the device draws into its
+//     own off-screen target with depth and stencil, and stretches it to the
+//     window at present).
+//
+// The device creates its context on platformNativeWindow() and makes it
+// current on the calling thread, which becomes the drawing thread. Texture
+// creation, upload and release work from any thread: the GL side of them is
+// done by the drawing thread when the texture is next used.
+void prepareGLWindowAttributes();
+
+// Null when there is no native window.
+std::unique_ptr<GfxDevice> createOpenGLDevice();
