@@ -1,0 +1,131 @@
+#pragma once
+
+#include <vorbis/vorbisfile.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AudioMixer;
+class AudioBuffer;
+
+// Size of the buffer a streamed sound plays through, and of each of the two
+// halves that are refilled in turn while it plays.
+constexpr int kStreamBufferBytes = 65536;
+constexpr int kStreamHalfBytes = kStreamBufferBytes / 2;
+
+// An Ogg Vorbis clip held in memory and read by the decoder through
+// callbacks. Reads copy up to the remaining bytes; seeks clamp to the data.
+class OggMemorySource {
+public:
+    OggMemorySource(const unsigned char* data, int size);
+    static ov_callbacks callbacks();
+    bool empty() const { return bytes_.empty(); }
+    void rewind() { position_ = 0; }
+
+private:
+    static size_t read(void* destination, size_t size, size_t count, void* source);
+    static int seek(void* source, ogg_int64_t offset, int whence);
+    static int close(void* source);
+    static long tell(void* source);
+
+    std::vector<unsigned char> bytes_;
+    size_t position_ = 0;
+};
+
+// One sound: its decoder over the in-memory clip, its voice (a mixer
+// buffer) and its playing, streaming and fading state. A non-streamed sound
+// is decoded whole into its buffer when it is loaded; a streamed one plays
+// through a 64 KB looping buffer whose halves are refilled as the play
+// cursor moves on. The module-level code in Sound.cpp drives it and owns the
+// music channel; this class knows nothing of other sounds.
+class OggPlayer {
+public:
+    OggPlayer(int id, AudioMixer* mixer);
+    ~OggPlayer();
+    OggPlayer(const OggPlayer&) = delete;
+    OggPlayer& operator=(const OggPlayer&) = delete;
+
+    int id() const { return id_; }
+
+    // Copies the clip, opens the decoder and fills the voice. False (and the
+    // sound stays silent) when the data cannot be decoded or no buffer can be
+    // made; a failed buffer is written to the log.
+    bool load(const unsigned char* data, int size, bool streamed);
+    bool isLoaded() const { return loaded_; }
+    bool isStreamed() const { return streamed_; }
+
+    // Plays from the start of the voice with gain (times baseGain) and pan
+    // in -1..1. Does nothing when not loaded; returns whether it started.
+    bool play(bool loop, float gain, float pan);
+    // Stops the voice, clears playing and fading and rewinds a streamed sound.
+    void stop();
+    bool isPlaying() const { return playing_; }
+    bool isLooping() const { return looping_; }
+
+    void setBaseGain(float gain);
+    float baseGain() const { return baseGain_; }
+
+    void setFading(bool fading) { fading_ = fading; }
+    bool isFading() const { return fading_; }
+    void setMusic(bool music) { isMusic_ = music; }
+    bool isMusic() const { return isMusic_; }
+
+    // Per-frame work while playing: refills a streamed buffer and ends it
+    // after its tail, notices the end of a one-shot clip and lowers the
+    // volume of a fading sound. Returns true when the sound stopped during
+    // this update (the caller hands the music channel over).
+    bool update();
+
+    // Volume of the voice in hundredths of a decibel; 0 without a voice.
+    int voiceVolume() const;
+
+    // The volume formula: trunc(4000 x baseGain x gain) - 4000, silent at
+    // -3900 or below.
+    static int volumeFor(float baseGain, float gain);
+    // trunc(pan x 10000), kept inside -10000 .. 10000.
+    static int panFor(float pan);
+    // One fade step from volume v; kAudioVolumeMin + 1 or less means silent.
+    static int fadeStep(int volume);
+
+private:
+    void applyVolume();
+    // Decodes into [data, data + bytes) until it is full or the clip ends.
+    // Returns the bytes written; sets *ended when the decoder ran dry.
+    int decodeInto(uint8_t* data, int bytes, bool* ended);
+    // Decodes like decodeInto, rewinding at the end of the clip when loop is
+    // set; zero-fills what stays empty.
+    int decodeLooping(uint8_t* data, int bytes, bool loop, bool* ended);
+    // Rewinds the decoder and fills the whole buffer from the clip's start.
+    void fillFromStart(bool loop);
+    void refillHalf(int half);
+    bool updateStream();
+
+    int id_;
+    AudioMixer* mixer_;
+    std::unique_ptr<OggMemorySource> source_;
+    OggVorbis_File decoder_{};
+    bool decoderOpen_ = false;
+    int channels_ = 0;
+    int sampleRate_ = 0;
+
+    float baseGain_ = 1.0f;
+    float lastGain_ = 1.0f;
+    float lastPan_ = 0.0f;
+    bool fading_ = false;
+    bool loaded_ = false;
+    bool streamed_ = false;
+    bool looping_ = false;
+    bool playing_ = false;
+    bool isMusic_ = false;
+
+    AudioBuffer* voice_ = nullptr;  // one voice per sound
+
+    // Streaming state.
+    int lastHalf_ = 0;
+    int currentHalf_ = 0;
+    bool decodeEnded_ = false;
+    bool tailQueued_ = false;
+    bool atStart_ = true;  // the buffer holds the clip's first bytes, unplayed
+    bool startFillEnded_ = false;  // the whole clip fitted in that first fill
+};
