@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Decoding of one gzip member held in memory (header, deflate data, CRC-32
+// and ISIZE trailer). The output is sized from the ISIZE trailer and never
+// grows past it.
+namespace Gzip {
+
+enum class Result { ok, badHeader, badData, sizeMismatch, crcMismatch, tooLarge };
+
+// The uncompressed size that the trailer announces, or -1 when the member
+// is too short to have one or announces more than a resource may hold.
+int64_t announcedSize(const uint8_t* member, int64_t length);
+
+// Decodes into out (resized to the announced size). On any failure out is
+// emptied.
+Result decode(const uint8_t* member, int64_t length, std::vector<uint8_t>& out);
+
+const char* describe(Result result);
+
+}  // namespace Gzip

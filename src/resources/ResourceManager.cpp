@@ -1,0 +1,280 @@
+#include "resources/ResourceManager.h"
+
+#include "platform/Log.h"
+#include "resources/ContentHandlers.h"
+#include "resources/File.h"
+#include "resources/ResourcePaths.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+std::mutex instancesMutex;
+std::unique_ptr<ResourceManager> instances[ResourceManager::instanceCount];
+
+bool startsWith(const uint8_t* data, int length, const char* magic) {
+    const size_t n = strlen(magic);
+    return data && length >= static_cast<int>(n) && memcmp(data, magic, n) == 0;
+}
+
+}  // namespace
+
+ResourceManager* ResourceManager::getInstance(unsigned index) {
+    if (index >= instanceCount) index = 0;
+    std::lock_guard<std::mutex> lock(instancesMutex);
+    if (!instances[index]) instances[index] = std::make_unique<ResourceManager>();
+    return instances[index].get();
+}
+
+void ResourceManager::destroyInstances() {
+    std::unique_ptr<ResourceManager> doomed[instanceCount];
+    {
+        std::lock_guard<std::mutex> lock(instancesMutex);
+        for (int i = 0; i < instanceCount; ++i) doomed[i] = std::move(instances[i]);
+    }
+}
+
+String ResourceManager::baseName(const String& path) {
+    const int cut = path.lastIndexOf("\\");
+    return cut < 0 ? path : path.substring(cut + 1);
+}
+
+ResourceManager::ResourceManager() = default;
+
+ResourceManager::~ResourceManager() {
+    quitRequested_.store(true, std::memory_order_release);
+    wakeUp_.post();
+    if (isStarted()) {
+        waitFor();  // cleanup() runs on the thread as it ends
+    } else {
+        ScopeLock guard(lock_);
+        releaseAtlasContent();
+    }
+}
+
+void ResourceManager::setBundle(const String& name) {
+    fileList_.clear();
+    bundleName_ = name;
+    DataInputStream lister;
+    for (const String& entry : lister.listBundle(name.c_str())) fileList_.add(entry);
+    if (fileList_.size() > 0) bundlePresent_.store(true, std::memory_order_release);
+}
+
+void ResourceManager::addFolder(const String& folder) {
+    String withRoot("/");
+    withRoot.append(bundleName_);
+    withRoot.append("/");
+    withRoot.append(folder);
+    ResourcePaths::addSearchPath(withRoot);
+    for (const String& entry : DataInputStream::listFolder(withRoot)) {
+        String name(folder);
+        name.append(entry);
+        fileList_.add(name);
+    }
+}
+
+DataInputStream* ResourceManager::getResource(const String& name, bool diskOnly, bool process) {
+    DataInputStream* stream;
+    bool isNew;
+    {
+        ScopeLock guard(lock_);
+        stream = cache_.get(name);
+        isNew = stream == nullptr;
+    }
+    if (isNew) stream = new DataInputStream();
+
+    int r = stream->openFile(name.c_str());
+    if (!diskOnly && (r == 0 || isBundlePresent())) r = stream->openFromBundle(name.c_str(), bundleName_.c_str());
+
+    if (r > 0 && process) {
+        processResource(name, stream, nullptr);
+        if (isNew) {
+            ScopeLock guard(lock_);
+            // Another thread may have cached the name meanwhile; its stream
+            // stays, and this one remains the caller's.
+            if (!cache_.get(name)) cache_.put(name, stream);
+        }
+    }
+    return stream;
+}
+
+void ResourceManager::release(DataInputStream* stream) {
+    if (!stream) return;
+    {
+        ScopeLock guard(lock_);
+        for (int i = 0; i < cache_.size(); ++i)
+            if (cache_.valueAt(i) == stream) return;
+    }
+    delete stream;
+}
+
+bool ResourceManager::isCached(const String& name) {
+    ScopeLock guard(lock_);
+    return cache_.get(name) != nullptr;
+}
+
+bool ResourceManager::processResource(const String& name, DataInputStream* stream, float* progress) {
+    if (name.endsWith(".png") || name.endsWith(".dds")) {
+        const ImageHandlers images = ContentHandlers::imageHandlers();
+        if (images.registerFromBytes) {
+            std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(stream->size()) + 1]);
+            if (bytes) {
+                const int length = stream->size();
+                stream->read(bytes.get(), length);
+                images.registerFromBytes(name, bytes.get(), length);
+            }
+        }
+        stream->close();
+        return true;
+    }
+    if (name.endsWith(".ogg")) {
+        const SoundHandlers sounds = ContentHandlers::soundHandlers();
+        const int length = stream->size();
+        if (!sounds.createIfMissing || length <= 0) {
+            stream->close();
+            return true;
+        }
+        std::unique_ptr<uint8_t[]> bytes;
+        const bool existed = sounds.createIfMissing(
+            name,
+            [&](const uint8_t*& data, int& size) {
+                bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+                size = bytes ? length : 0;
+                if (bytes) stream->read(bytes.get(), length);
+                data = bytes.get();
+            },
+            length > streamedSoundBytes);
+        if (!existed) stream->close();
+        return true;
+    }
+    if (stream->isMemoryMode()) {
+        if (startsWith(stream->getData(), stream->size(), "ATLAS")) {
+            loadImageAtlas(stream, progress);
+            return true;
+        }
+        if (startsWith(stream->getData(), stream->size(), "SNDATLAS")) {
+            loadSoundAtlas(stream, progress);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ResourceManager::queueRequest(const String& name) {
+    {
+        ScopeLock guard(lock_);
+        if (cache_.get(name)) return;
+        if (pending_.indexOf(name) < 0) pending_.put(name, new float(0.0f));
+    }
+    wakeUp_.post();
+}
+
+bool ResourceManager::isBusy() {
+    ScopeLock guard(lock_);
+    return pending_.size() > 0;
+}
+
+void ResourceManager::execute() {
+    while (!quitRequested_.load(std::memory_order_acquire)) {
+        String name;
+        bool havePending;
+        {
+            ScopeLock guard(lock_);
+            havePending = pending_.size() > 0;
+            if (havePending) name = pending_.keyAt(0);
+        }
+        if (!havePending) {
+            wakeUp_.wait();
+            continue;
+        }
+        release(getResource(name, false, true));
+        ScopeLock guard(lock_);
+        pending_.removeAt(0);
+    }
+}
+
+void ResourceManager::cleanup() {
+    ScopeLock guard(lock_);
+    releaseAtlasContent();
+    cache_.clear();
+    pending_.clear();
+}
+
+void ResourceManager::releaseAtlasContent() {
+    const ImageHandlers images = ContentHandlers::imageHandlers();
+    for (const AtlasPicture& picture : atlasImages_) {
+        if (!picture.name.isEmpty()) {
+            if (images.unregister) images.unregister(picture.name);
+        } else if (images.destroyUnregistered) {
+            images.destroyUnregistered(picture.image);
+        }
+    }
+    for (Image* page : atlasPages_)
+        if (images.destroyPage) images.destroyPage(page);
+    atlasImages_.clear();
+    atlasPages_.clear();
+}
+
+int ResourceManager::readWhole(const String& name, uint8_t** out) {
+    DataInputStream* stream = getResource(name, false, false);
+    const int length = stream->size();
+    int result = 0;
+    if (length > 0) {
+        uint8_t* buffer = new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1];
+        if (buffer) {
+            stream->read(buffer, length);
+            buffer[length] = 0;
+            *out = buffer;
+            result = length;
+        }
+    }
+    stream->close();
+    release(stream);
+    return result;
+}
+
+String ResourceManager::readText(const String& name) {
+    uint8_t* bytes = nullptr;
+    const int length = readWhole(name, &bytes);
+    String text = length > 0 ? String(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)) : String();
+    delete[] bytes;
+    return text;
+}
+
+char* ResourceManager::readBuffer(const String& name) {
+    uint8_t* bytes = nullptr;
+    readWhole(name, &bytes);
+    return reinterpret_cast<char*>(bytes);
+}
+
+int ResourceManager::readBytes(const String& name, void** out) {
+    uint8_t* bytes = nullptr;
+    const int length = readWhole(name, &bytes);
+    if (length > 0) *out = bytes;
+    return length;
+}
+
+Array<String> ResourceManager::listResources(const String& prefix) const {
+    Array<String> names;
+    for (const String& name : fileList_)
+        if (name.startsWith(prefix)) names.add(name);
+    return names;
+}
+
+Array<String> ResourceManager::listFolders(const String& prefix) const {
+    Array<String> folders;
+    for (const String& name : fileList_) {
+        if (!name.startsWith(prefix)) continue;
+        String path = ResourcePaths::exeParent();
+        path.append("\\");
+        path.append(bundleName_);
+        path.append("\\");
+        path.append(prefix);
+        path.append("\\");
+        path.append(name.substring(prefix.length() + 1));
+        if (File(path).isDirectory()) folders.add(path);
+    }
+    return folders;
+}
