@@ -641,7 +641,7 @@ void Graphics::arcPoints(float x, float y, int w, int h, float startDegrees, flo
         const uint32_t c = static_cast<uint32_t>(alphaByte_) << 24 | (colour & 0xFFFFFFu);
         float start = normaliseDegrees(startDegrees);
         float end = normaliseDegrees(endDegrees);
-        if (end <= start) end += 360.0f;  // equal angles: a full turn
+        while (end <= start) end += 360.0f;  // equal angles: a full turn
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
         const int perTurn = std::clamp(static_cast<int>(std::sqrt((fw * fw + fh * fh) / 2.0f) / 10.0f), 20, 60);
         const float step = 2.0f * kPi / static_cast<float>(perTurn);

@@ -1,0 +1,349 @@
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/ImageDecoders.h"
+#include "platform/Display.h"
+#include "platform/Log.h"
+#include "platform/gfx/GfxRecordingDevice.h"
+
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+class ImageFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setGfxDeviceFactory(nullptr);
+        displayGeometry() = DisplayGeometry{};
+        graphics = std::make_unique<Graphics>();
+        device = static_cast<GfxRecordingDevice*>(Graphics::device());
+    }
+    void TearDown() override {
+        ImageCache::setResourceLoader(nullptr);
+        ImageCache::clear();
+        graphics.reset();
+    }
+    std::unique_ptr<Graphics> graphics;
+    GfxRecordingDevice* device = nullptr;
+};
+
+TEST_F(ImageFixture, PngIsPaddedToPowersOfTwoAndShowsOnlyItsOwnPixels) {
+    struct Case {
+        int w, h, tw, th;
+        float u1, v1;
+    } cases[] = {{100, 60, 128, 64, 0.78125f, 0.9375f}, {64, 32, 64, 32, 1.0f, 1.0f}, {1, 3, 1, 4, 1.0f, 0.75f}};
+    for (const Case& c : cases) {
+        const auto png = makeSolidPng(c.w, c.h, 0xFF336699u);
+        const int64_t before = ResourceConsumer::totalUsage("IMMUT_IMG_MEM");
+        std::unique_ptr<Image> image(Image::fromBytes(png.data(), png.size()));
+        ASSERT_NE(image->texture(), nullptr) << c.w << "x" << c.h;
+        EXPECT_EQ(image->width(), c.w);
+        EXPECT_EQ(image->height(), c.h);
+        EXPECT_EQ(image->texture()->width(), c.tw);
+        EXPECT_EQ(image->texture()->height(), c.th);
+        EXPECT_FLOAT_EQ(image->u0(), 0.0f);
+        EXPECT_FLOAT_EQ(image->u1(), c.u1);
+        EXPECT_FLOAT_EQ(image->v1(), c.v1);
+        EXPECT_FLOAT_EQ(image->uPerPixel(), 1.0f / static_cast<float>(c.w));
+        EXPECT_EQ(ResourceConsumer::totalUsage("IMMUT_IMG_MEM") - before, int64_t(c.w) * c.h * 4);
+        EXPECT_EQ(image->usage("VIDEO_MEM"), int64_t(c.w) * c.h * 4);
+    }
+}
+
+TEST_F(ImageFixture, PngPixelsArriveAsArgbWithTransparentPadding) {
+    std::vector<uint32_t> argb = {0xFF0000FFu, 0x80FF0000u, 0x0000FF00u};
+    const auto png = makePng(3, 1, argb);
+    std::unique_ptr<Image> image(Image::fromBytes(png.data(), png.size()));
+    ASSERT_NE(image->texture(), nullptr);
+    GfxLockedRect rect;
+    ASSERT_TRUE(device->lockTexture(image->texture(), rect, true));
+    const auto* row = reinterpret_cast<const uint32_t*>(rect.bits);
+    EXPECT_EQ(row[0], 0xFF0000FFu);
+    EXPECT_EQ(row[1], 0x80FF0000u);
+    EXPECT_EQ(row[2], 0x0000FF00u);
+    EXPECT_EQ(row[3], 0u);
+    EXPECT_EQ(image->lockPitch(), 16);
+    device->unlockTexture(image->texture());
+}
+
+TEST_F(ImageFixture, SizeComesFromTheFileHeader) {
+    // DDS: width at offset 16, height at 12.
+    const auto dds = makeDds(256, 128, "DXT1", dxtLevelSize(GfxFormat::DXT1, 256, 128));
+    std::unique_ptr<Image> image(Image::fromBytes(dds.data(), dds.size()));
+    EXPECT_EQ(image->width(), 256);
+    EXPECT_EQ(image->height(), 128);
+    ASSERT_NE(image->texture(), nullptr);
+    EXPECT_EQ(image->texture()->format(), GfxFormat::DXT1);
+
+    // TGA with a version-2 footer: 16-bit sizes at 12 and 14.
+    std::vector<uint8_t> tga(64, 0);
+    tga[12] = 0x2C;
+    tga[13] = 0x01;  // 300
+    tga[14] = 0x07;  // 7
+    const char footer[18] = {'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', '\0'};
+    tga.insert(tga.end(), footer, footer + 18);
+    int w = 0, h = 0;
+    EXPECT_TRUE(pictureSizeFromHeader(tga.data(), tga.size(), w, h));
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 7);
+
+    // A PNG whose IHDR is not the first chunk is still found.
+    auto png = makeSolidPng(5, 9, 0xFFFFFFFFu);
+    const uint8_t extra[12] = {0, 0, 0, 0, 't', 'E', 'X', 't', 1, 2, 3, 4};
+    png.insert(png.begin() + 8, extra, extra + 12);
+    EXPECT_TRUE(pictureSizeFromHeader(png.data(), png.size(), w, h));
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 9);
+
+    const uint8_t junk[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    EXPECT_FALSE(pictureSizeFromHeader(junk, sizeof junk, w, h));
+    EXPECT_EQ(w, -1);
+    std::unique_ptr<Image> unknown(Image::fromBytes(junk, sizeof junk));
+    EXPECT_EQ(unknown->width(), -1);
+    EXPECT_EQ(unknown->texture(), nullptr);
+}
+
+TEST_F(ImageFixture, DamagedFilesGiveNoTextureAndStayInsideTheirBuffer) {
+    const auto png = makeSolidPng(100, 60, 0xFF00FF00u);
+    const auto dxt = makeDds(64, 32, "DXT5", dxtLevelSize(GfxFormat::DXT5, 64, 32), 0x55);
+    const auto raw = makeDds(8, 4, nullptr, 8 * 4 * 4, 0x77);
+    setLogEchoToStderr(false);
+    // Every truncation of each file, each copied into a buffer of exactly
+    // that length so the sanitizers see any read past it.
+    for (const auto* file : {&png, &dxt, &raw}) {
+        for (size_t n = 0; n < file->size(); n += (n < 200 ? 1 : 37)) {
+            std::vector<uint8_t> cut(file->begin(), file->begin() + static_cast<long>(n));
+            std::unique_ptr<Image> image(Image::fromBytes(cut.empty() ? nullptr : cut.data(), n));
+            EXPECT_EQ(image->texture(), nullptr) << "length " << n;
+        }
+    }
+    // A header that lies about the size: data for 16 x 16, header says 1024 x 1024.
+    auto lying = makeDds(16, 16, "DXT1", dxtLevelSize(GfxFormat::DXT1, 16, 16));
+    putLe32(lying, 12, 1024);
+    putLe32(lying, 16, 1024);
+    std::unique_ptr<Image> image(Image::fromBytes(lying.data(), lying.size()));
+    EXPECT_EQ(image->texture(), nullptr);
+    EXPECT_EQ(image->width(), 1024) << "the header's size is still the picture's size";
+
+    // A PNG that claims a huge size in its header.
+    auto huge = makeSolidPng(4, 4, 0xFFFFFFFFu);
+    huge[16] = 0x7F;
+    std::unique_ptr<Image> hugeImage(Image::fromBytes(huge.data(), huge.size()));
+    EXPECT_EQ(hugeImage->texture(), nullptr);
+    setLogEchoToStderr(true);
+}
+
+TEST(ImageDecoders, DxtBlocksDecodeToTheirColours) {
+    // One 4x4 block: colour 0 pure red (0xF800), colour 1 pure blue (0x001F);
+    // indices: row 0 all 0, row 1 all 1, row 2 all 2, row 3 all 3.
+    const uint8_t colourBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+    DecodedPixels out;
+    ASSERT_TRUE(decodeDxt(GfxFormat::DXT1, colourBlock, 8, 4, 4, out));
+    EXPECT_EQ(out.pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(out.pixels[4], 0xFF0000FFu);
+    EXPECT_EQ(out.pixels[8], 0xFFAA0055u);   // 2/3 red + 1/3 blue
+    EXPECT_EQ(out.pixels[12], 0xFF5500AAu);
+
+    // Three-colour mode (c0 <= c1): index 3 is transparent black.
+    const uint8_t threeColour[8] = {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_TRUE(decodeDxt(GfxFormat::DXT1, threeColour, 8, 4, 4, out));
+    EXPECT_EQ(out.pixels[0], 0u);
+
+    // DXT3: explicit 4-bit alpha, first pixel 0xF, second 0x0.
+    uint8_t dxt3[16] = {0x0F, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(dxt3 + 8, colourBlock, 8);
+    ASSERT_TRUE(decodeDxt(GfxFormat::DXT3, dxt3, 16, 4, 4, out));
+    EXPECT_EQ(out.pixels[0] >> 24, 0xFFu);
+    EXPECT_EQ(out.pixels[1] >> 24, 0u);
+
+    // DXT5: alpha 255 and 0, pixel 0 index 0 (255), pixel 1 index 1 (0),
+    // pixel 2 index 2 (6/7 * 255 = 218).
+    uint8_t dxt5[16] = {255, 0, 0x08 | (2 << 6), 0, 0, 0, 0, 0};
+    std::memcpy(dxt5 + 8, colourBlock, 8);
+    ASSERT_TRUE(decodeDxt(GfxFormat::DXT5, dxt5, 16, 4, 4, out));
+    EXPECT_EQ(out.pixels[0] >> 24, 255u);
+    EXPECT_EQ(out.pixels[1] >> 24, 0u);
+    EXPECT_EQ(out.pixels[2] >> 24, 218u);
+
+    // A picture smaller than a block and data too short for its size.
+    ASSERT_TRUE(decodeDxt(GfxFormat::DXT1, colourBlock, 8, 2, 3, out));
+    EXPECT_EQ(out.pixels.size(), 6u);
+    EXPECT_FALSE(decodeDxt(GfxFormat::DXT1, colourBlock, 8, 8, 4, out));
+}
+
+TEST_F(ImageFixture, DevicesWithoutCompressedTexturesGetDecodedPixels) {
+    // 32-bit DDS: BGRA bytes with the usual masks.
+    auto raw = makeDds(2, 1, nullptr, 8);
+    const uint8_t px[8] = {0x11, 0x22, 0x33, 0x44, 0xAA, 0xBB, 0xCC, 0xDD};
+    std::memcpy(raw.data() + 128, px, 8);
+    std::unique_ptr<Image> image(Image::fromBytes(raw.data(), raw.size()));
+    ASSERT_NE(image->texture(), nullptr);
+    GfxLockedRect rect;
+    ASSERT_TRUE(device->lockTexture(image->texture(), rect, true));
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(rect.bits)[0], 0x44332211u);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(rect.bits)[1], 0xDDCCBBAAu);
+    device->unlockTexture(image->texture());
+}
+
+TEST_F(ImageFixture, RegisteringUnderAnExistingNameDeletesTheOlderImage) {
+    const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
+    const int texturesBefore = device->liveTextures();
+    Image* first = Image::fromBytes(String("images\\a.png"), png.data(), png.size(), true);
+    ImageCache::registerImage("images\\b.png", Image::fromBytes(png.data(), png.size()));
+    EXPECT_EQ(ImageCache::find("images\\a.png"), first);
+    EXPECT_EQ(device->liveTextures(), texturesBefore + 2);
+    Image* second = ImageCache::registerImageFromBytes("images\\a.png", png.data(), png.size());
+    EXPECT_EQ(ImageCache::find("images\\a.png"), second);
+    EXPECT_EQ(device->liveTextures(), texturesBefore + 2) << "the older image and its texture are gone";
+    EXPECT_EQ(ImageCache::count(), 2);
+    EXPECT_EQ(ImageCache::at(0), second) << "the replacement keeps the position";
+    EXPECT_TRUE(ImageCache::exists("images\\b.png"));
+    EXPECT_FALSE(ImageCache::exists("images\\c.png"));
+}
+
+TEST_F(ImageFixture, AtlasPicturesShareThePageTexture) {
+    const auto png = makeSolidPng(64, 64, 0xFFFFFFFFu);
+    const int texturesBefore = device->liveTextures();
+    Image* page = Image::fromBytes(String("DXT1_page0"), png.data(), png.size(), true);
+    AtlasEntry entry;
+    entry.atlas = page;
+    entry.name = "images\\icon.png";
+    entry.storedWidth = 16;
+    entry.storedHeight = 8;
+    entry.scale = 2.0f;
+    Image* picture = ImageCache::createAtlasImage(entry);
+    EXPECT_EQ(ImageCache::find("images\\icon.png"), picture);
+    EXPECT_EQ(picture->texture(), page->texture());
+    EXPECT_FLOAT_EQ(picture->uPerPixel(), 2.0f / 64.0f);
+    // The page may go first: the texture lives while a picture uses it.
+    ImageCache::registerImage("DXT1_page0", Image::createContainer(""));
+    EXPECT_EQ(device->liveTextures(), texturesBefore + 1);
+    ImageCache::registerImage("images\\icon.png", Image::createContainer(""));
+    EXPECT_EQ(device->liveTextures(), texturesBefore);
+}
+
+TEST_F(ImageFixture, QuadTilesAssembleIntoTheirParent) {
+    auto tile = [](int w, int h) { return makeSolidPng(w, h, 0xFFFFFFFFu); };
+    const auto a = tile(64, 32), b = tile(16, 32), c = tile(64, 8), d = tile(16, 8), x = tile(4, 4);
+    Image* ta = Image::fromBytes(String("images\\QUAD_big.A.png"), a.data(), a.size(), true);
+    Image* tb = Image::fromBytes(String("images\\QUAD_big.B.png"), b.data(), b.size(), true);
+    Image::fromBytes(String("images\\QUAD_big.C.png"), c.data(), c.size(), true);
+    Image::fromBytes(String("images\\QUAD_big.D.png"), d.data(), d.size(), true);
+    Image* nested = Image::fromBytes(String("images\\QUAD_deep.AD.png"), x.data(), x.size(), true);
+    Image::fromBytes(String("images\\QUAD_odd.AE.png"), x.data(), x.size(), true);
+    Image::fromBytes(String("images/QUAD_slash.A.png"), x.data(), x.size(), true);
+
+    ImageCache::assembleQuadImages();
+
+    Image* big = ImageCache::find("images\\big.png");
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(big->isTiled());
+    EXPECT_EQ(big->tile(0), ta);
+    EXPECT_EQ(big->tile(1), tb);
+    EXPECT_EQ(big->width(), 80);
+    EXPECT_EQ(big->height(), 40);
+
+    Image* deep = ImageCache::find("images\\deep.png");
+    ASSERT_NE(deep, nullptr);
+    ASSERT_NE(deep->tile(0), nullptr);
+    EXPECT_EQ(deep->tile(0)->tile(3), nested) << "AD: slot 3 of the container in slot 0";
+    EXPECT_EQ(deep->tile(0)->name(), String()) << "the nested container is unnamed";
+    // Sizes follow the tile rule: a container's width is that of its slots
+    // 0 and 1, so a lone slot-3 tile adds nothing.
+    EXPECT_EQ(deep->width(), 0);
+    EXPECT_EQ(deep->height(), 0);
+
+    // A letter outside A..D places nothing; forward-slash names keep their
+    // extension in the position, which places nothing.
+    Image* odd = ImageCache::find("images\\odd.png");
+    EXPECT_TRUE(odd == nullptr || !odd->isTiled());
+    EXPECT_FALSE(ImageCache::exists("images/slash.png"));
+    for (int i = 0; i < ImageCache::count(); ++i) {
+        Image* image = ImageCache::at(i);
+        if (image->name().str().find("slash") != std::string::npos) {
+            EXPECT_FALSE(image->isTiled());
+        }
+    }
+
+    // An existing parent of that name is used, not replaced.
+    ImageCache::clear();
+    Image* existing = Image::createContainer("images\\pre.png");
+    Image::fromBytes(String("images\\QUAD_pre.C.png"), c.data(), c.size(), true);
+    ImageCache::assembleQuadImages();
+    EXPECT_EQ(ImageCache::find("images\\pre.png"), existing);
+    EXPECT_NE(existing->tile(2), nullptr);
+}
+
+TEST_F(ImageFixture, MissingPicturesAskTheLoaderThenGetThePlaceholder) {
+    const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
+    std::vector<String> asked;
+    ImageCache::setResourceLoader([&](const String& name) {
+        asked.push_back(name);
+        if (name == String("images\\there.png")) ImageCache::registerImageFromBytes(name, png.data(), png.size());
+    });
+    Image* there = ImageCache::get("images\\there.png", false);
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(there->width(), 4);
+    EXPECT_EQ(ImageCache::get("images\\missing.png", false), nullptr);
+
+    device->clearRecords();
+    Image* placeholder = ImageCache::get("images\\missing.png", true);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->width(), 200);
+    EXPECT_EQ(placeholder->height(), 50);
+    EXPECT_EQ(ImageCache::find("images\\missing.png"), placeholder);
+    EXPECT_EQ(ImageCache::get("images\\missing.png", true), placeholder);
+    // The picture was filled magenta through its own surface.
+    bool magenta = false;
+    for (const auto& call : device->drawCalls())
+        if (call.target == placeholder->texture()->surface())
+            for (const auto& v : call.vertices) magenta = magenta || v.colour == 0xFFFF00FFu;
+    EXPECT_TRUE(magenta);
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST_F(ImageFixture, PlaceholdersFromLoadingThreadsArePaintedByTheDrawingThread) {
+    Image* placeholder = nullptr;
+    std::thread loader([&] { placeholder = ImageCache::get("images\\late.png", true); });
+    loader.join();
+    ASSERT_NE(placeholder, nullptr);
+    device->clearRecords();
+    graphics->beginScene();
+    graphics->endScene();
+    bool painted = false;
+    for (const auto& call : device->drawCalls()) painted = painted || call.target == placeholder->texture()->surface();
+    EXPECT_TRUE(painted);
+}
+
+TEST_F(ImageFixture, UploadPixelsCopiesWholeRowsByPitchAndNeverPastTheSource) {
+    std::unique_ptr<Image> image(Image::createBlank(3, 2, true));
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->isSurface());
+    EXPECT_EQ(image->drawingSurface(), nullptr);
+    EXPECT_EQ(image->lockPitch(), 12);
+    const std::vector<uint32_t> pixels = {1, 2, 3, 4, 5};  // one short of 2 rows
+    ASSERT_TRUE(image->uploadPixels(pixels.data(), pixels.size()));
+    EXPECT_EQ(image->pitchPixels(), 3);
+    EXPECT_EQ(image->rows(), 2);
+    GfxLockedRect rect;
+    ASSERT_TRUE(device->lockTexture(image->texture(), rect, true));
+    const auto* p = reinterpret_cast<const uint32_t*>(rect.bits);
+    EXPECT_EQ(p[4], 5u);
+    EXPECT_EQ(p[5], 0u);
+    device->unlockTexture(image->texture());
+
+    std::unique_ptr<Image> container(Image::createContainer(""));
+    EXPECT_FALSE(container->uploadPixels(pixels.data(), pixels.size()));
+    EXPECT_EQ(container->lockPitch(), 0);
+
+    EXPECT_EQ(Image::createBlank(0, 10, false), nullptr);
+    device->failTextureCreation(true);
+    EXPECT_EQ(Image::createBlank(10, 10, false), nullptr);
+    device->failTextureCreation(false);
+}
+
+}  // namespace
