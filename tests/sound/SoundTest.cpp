@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -520,7 +522,9 @@ TEST_F(MusicTest, ANewMusicWaitsFor39FramesOfFadeFromFullVolume) {
         frame();
         ++frames;
         for (auto [n, volume] : ladder) {
-            if (n == frames) EXPECT_EQ(soundVoiceVolume(0), volume) << "after " << n << " frames";
+            if (n == frames) {
+                EXPECT_EQ(soundVoiceVolume(0), volume) << "after " << n << " frames";
+            }
         }
     }
     EXPECT_EQ(frames, 39);
@@ -596,4 +600,36 @@ TEST_F(MusicTest, MusicThatEndsFreesTheChannel) {
     playMusic(1, true, 1.0f);
     EXPECT_EQ(currentMusicId(), 1) << "no fade needed";
     EXPECT_TRUE(isSoundPlaying(1));
+}
+
+// ------------------------------------------------------------ audio device
+
+TEST(SoundOnAudioDevice, PlaysInRealTimeOnTheDeviceThread) {
+    if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    initSound(nullptr);
+    ASSERT_TRUE(soundAvailable());
+    setSoundUpdatesEnabled(true);
+    const Clip& effect = effectClip();
+    const Clip& stream = streamClip();
+    int click = createSound("click", effect.ogg.data(), int(effect.ogg.size()), false);
+    int music = createSound("music", stream.ogg.data(), int(stream.ogg.size()), true);
+    playMusic(music, true, 1.0f);
+    playEffect(click, false, 1.0f, 0.0f);
+
+    // The device consumes the clip at its own pace while the frame loop
+    // refills the stream and notices the end of the effect.
+    auto start = std::chrono::steady_clock::now();
+    double endedAfter = -1;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        updateSounds(0.01f);
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (endedAfter < 0 && !isSoundPlaying(click)) endedAfter = elapsed;
+        if (endedAfter >= 0 && elapsed > 0.6) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(endedAfter, 0.2);
+    EXPECT_LT(endedAfter, 2.0);
+    EXPECT_TRUE(isSoundPlaying(music));
+    shutdownSound();
+    EXPECT_FALSE(soundAvailable());
 }
