@@ -163,16 +163,21 @@ void LuaVM::logError(const char* scriptName, int status) {
                                                : "error";
     std::string line = std::string("Script ") + kind + " in " + scriptName + ": " +
                        (message ? message : "(error object is not a string)");
-    // A failing per-frame call would repeat the same line every frame; log
-    // it once and count the repeats.
-    if (line == lastError_) {
-        ++lastErrorRepeats_;
+    // A failing per-frame call would repeat the same line every frame: each
+    // distinct line is logged once, then again after 10, 100, 1000, ...
+    // repeats with the count.
+    if (seenErrors_.size() >= kMaxRememberedErrors) seenErrors_.clear();
+    const int count = ++seenErrors_[line];
+    if (count == 1) {
+        logLine("%s", line.c_str());
         return;
     }
-    if (lastErrorRepeats_ > 0) logLine("(last script error repeated %d more times)", lastErrorRepeats_);
-    logLine("%s", line.c_str());
-    lastError_ = std::move(line);
-    lastErrorRepeats_ = 0;
+    for (int step = 10; step > 0 && step <= count; step = step <= INT_MAX / 10 ? step * 10 : 0) {
+        if (count == step) {
+            logLine("%s (repeated %d times)", line.c_str(), count);
+            return;
+        }
+    }
 }
 
 bool LuaVM::loadScript(const String& name) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
@@ -95,6 +96,6 @@ private:
     ScriptReader reader_;
     ScriptSoundHooks soundHooks_;
     int resultAnchorRef_ = 0;  // registry table that keeps returned texts alive
-    std::string lastError_;
-    int lastErrorRepeats_ = 0;
+    static constexpr size_t kMaxRememberedErrors = 256;
+    std::unordered_map<std::string, int> seenErrors_;  // error line -> times seen
 };

@@ -308,13 +308,21 @@ TEST_F(LuaVMTest, RunStringErrorsAreLoggedAndDropped) {
     EXPECT_EQ(lua_gettop(vm->state()), 0);
 }
 
-TEST_F(LuaVMTest, RepeatedErrorIsLoggedOnceWithACount) {
-    for (int frame = 0; frame < 50; ++frame) vm->callFunction("update", "d>", 0.016);
-    int updateLines = 0;
-    for (const auto& line : log) updateLines += line.find("in update") != std::string::npos;
-    EXPECT_EQ(updateLines, 1);
-    vm->runString("error('other')");
-    EXPECT_TRUE(logContains("repeated 49 more times"));
+TEST_F(LuaVMTest, RepeatedErrorsAreLoggedOnceThenCounted) {
+    // Two failing calls every frame, as with a level that defines neither.
+    for (int frame = 0; frame < 150; ++frame) {
+        vm->callFunction("update", "d>", 0.016);
+        const char* text = nullptr;
+        vm->callFunction("getGameText", "si>s", "KEY", 0, &text);
+    }
+    std::vector<std::string> updateLines;
+    for (const auto& line : log)
+        if (line.find("in update") != std::string::npos) updateLines.push_back(line);
+    ASSERT_EQ(updateLines.size(), 3u);
+    EXPECT_EQ(updateLines[0].find("repeated"), std::string::npos);
+    EXPECT_NE(updateLines[1].find("repeated 10 times"), std::string::npos);
+    EXPECT_NE(updateLines[2].find("repeated 100 times"), std::string::npos);
+    EXPECT_EQ(log.size(), 6u);
 }
 
 TEST_F(LuaVMTest, RunFile) {
