@@ -164,17 +164,19 @@ void LuaVM::logError(const char* scriptName, int status) {
     std::string line = std::string("Script ") + kind + " in " + scriptName + ": " +
                        (message ? message : "(error object is not a string)");
     // A failing per-frame call would repeat the same line every frame: each
-    // distinct line is logged once, then again after 10, 100, 1000, ...
-    // repeats with the count.
+    // distinct line is logged the first time, then again with its count when
+    // it has been seen 10, 100, 1000, ... times.
     if (seenErrors_.size() >= kMaxRememberedErrors) seenErrors_.clear();
-    const int count = ++seenErrors_[line];
+    int& seen = seenErrors_[line];
+    if (seen < INT_MAX) ++seen;
+    const int count = seen;
     if (count == 1) {
         logLine("%s", line.c_str());
         return;
     }
     for (int step = 10; step > 0 && step <= count; step = step <= INT_MAX / 10 ? step * 10 : 0) {
         if (count == step) {
-            logLine("%s (repeated %d times)", line.c_str(), count);
+            logLine("%s (seen %d times)", line.c_str(), count);
             return;
         }
     }

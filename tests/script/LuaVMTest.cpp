@@ -319,9 +319,9 @@ TEST_F(LuaVMTest, RepeatedErrorsAreLoggedOnceThenCounted) {
     for (const auto& line : log)
         if (line.find("in update") != std::string::npos) updateLines.push_back(line);
     ASSERT_EQ(updateLines.size(), 3u);
-    EXPECT_EQ(updateLines[0].find("repeated"), std::string::npos);
-    EXPECT_NE(updateLines[1].find("repeated 10 times"), std::string::npos);
-    EXPECT_NE(updateLines[2].find("repeated 100 times"), std::string::npos);
+    EXPECT_EQ(updateLines[0].find("seen"), std::string::npos);
+    EXPECT_NE(updateLines[1].find("seen 10 times"), std::string::npos);
+    EXPECT_NE(updateLines[2].find("seen 100 times"), std::string::npos);
     EXPECT_EQ(log.size(), 6u);
 }
 
