@@ -55,7 +55,7 @@ enum class Token { End, Text, QuotedText, ShortClose, EndTag, Declaration, TagSt
 // nesting in bad content cannot exhaust the call stack.
 class XMLParser {
 public:
-    explicit XMLParser(const char* text) : text_(text), pos_(text) {}
+    explicit XMLParser(const char* text) : pos_(text) {}
 
     void parseInto(const std::shared_ptr<XMLNodeData>& top) {
         frames_.push_back(Frame{top});
@@ -446,7 +446,6 @@ private:
         pos_ = closeAt + strlen(closeTag);
     }
 
-    const char* text_;
     const char* pos_;
     std::vector<Frame> frames_;
     int clearIndex_ = 0;

@@ -1,0 +1,204 @@
+#include "text/GenericFormatter.h"
+
+#include "text/TextResources.h"
+#include "xml/XMLNode.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+bool nameIs(const XMLNode& node, const char* name) { return node.name() && strcasecmp(node.name(), name) == 0; }
+
+String readString(const XMLNode& node, const char* attribute, const String& fallback) {
+    const char* value = node.attributeValue(attribute);
+    return value ? String(value) : fallback;
+}
+
+// A STYLE element; every default comes from the current defaults record.
+FontSettingsStore readStyle(const XMLNode& node, const FontSettingsStore& defaults) {
+    FontSettingsStore s;
+    s.name = readString(node, "name", String("none"));
+    s.typeface = readString(node, "typeface", defaults.typeface);
+    s.italic = node.readBoolAttribute("italic", defaults.italic);
+    s.weight = node.readFloatAttribute("weight", defaults.weight);
+    s.hinting = node.readBoolAttribute("hinting", defaults.hinting);
+    s.kerning = node.readBoolAttribute("kerning", defaults.kerning);
+    s.skewX = node.readFloatAttribute("skewX", 0.0f);
+    s.skewY = node.readFloatAttribute("skewY", 0.0f);
+    s.offX = node.readFloatAttribute("offX", defaults.offX);
+    s.offY = node.readFloatAttribute("offY", defaults.offY);
+    const int colour = node.readIntAttribute("colour", 0);
+    s.red = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    s.green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+    s.blue = static_cast<float>(colour & 0xFF) / 255.0f;
+    s.alpha = node.readFloatAttribute("alpha", defaults.alpha);
+    const float size = node.readFloatAttribute("size", 8.0f);
+    s.height = node.readFloatAttribute("height", size);
+    s.width = node.readFloatAttribute("width", 0.0f);
+    return s;
+}
+
+int paragraphCode(const char* align) {
+    if (!align) return 1;
+    if (strcmp(align, "centre") == 0) return 4;
+    if (strcmp(align, "left") == 0) return 3;
+    if (strcmp(align, "right") == 0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+GenericFormatter::GenericFormatter(const FontSettingsStore& root) {
+    stack_.push_back(root);
+    errorStyle_.width = 8.0f;
+    errorStyle_.height = 8.0f;
+    errorStyle_.red = 1.0f;
+    errorStyle_.green = 0.0f;
+    errorStyle_.blue = 0.0f;
+    errorStyle_.alpha = 1.0f;
+}
+
+bool GenericFormatter::loadStyles(const String& fileName) {
+    std::vector<uint8_t> bytes;
+    if (!readTextResource(fileName, bytes) || bytes.empty()) return false;
+    bytes.push_back(0);
+    loadStylesFromText(reinterpret_cast<const char*>(bytes.data()));
+    return true;
+}
+
+void GenericFormatter::loadStylesFromText(const char* text) {
+    XMLNode root = XMLNode::parseString(text);
+    std::vector<XMLNode> lists;
+    // The style lists sit under the root; a file whose root is the list
+    // itself is read the same way.
+    if (nameIs(root, "StyleTags")) lists.push_back(root);
+    for (int i = 0; i < root.childCount(); ++i)
+        if (nameIs(root.childAt(i), "StyleTags")) lists.push_back(root.childAt(i));
+
+    FontSettingsStore defaults;
+    for (const XMLNode& list : lists) {
+        for (int i = 0; i < list.childCount(); ++i) {
+            const XMLNode element = list.childAt(i);
+            if (nameIs(element, "STYLE")) {
+                FontSettingsStore style = readStyle(element, defaults);
+                const String base = readString(element, "baseStyle", String("none"));
+                if (base != String("none"))
+                    if (const FontSettingsStore* known = findStyle(base))
+                        style.parent = std::make_unique<FontSettingsStore>(*known);
+                if (style.name == String("ROOT_DEFAULT")) {
+                    defaults = style;
+                    rootDefault_ = style;
+                    stack_.front() = style;
+                    rootFromFile_ = true;
+                } else if (style.name == String("DEFAULT")) {
+                    defaults = style;
+                } else {
+                    styles_.emplace_back(style.name.str(), style);
+                }
+            } else if (nameIs(element, "PARAGRAPH")) {
+                FontSettingsStore paragraph = defaults;
+                paragraph.name = readString(element, "name", String("none"));
+                paragraph.paragraphAlign = paragraphCode(element.attributeValue("align"));
+                styles_.emplace_back(paragraph.name.str(), paragraph);
+            }
+        }
+    }
+}
+
+const FontSettingsStore* GenericFormatter::findStyle(const String& name) const {
+    for (const auto& entry : styles_)
+        if (entry.first == name.str()) return &entry.second;
+    return nullptr;
+}
+
+void GenericFormatter::setRoot(const FontSettingsStore& root) {
+    if (!rootFromFile_) stack_.front() = root;
+}
+
+void GenericFormatter::setText(const String& text) {
+    text_ = text.str();
+    rewind();
+}
+
+void GenericFormatter::rewind() {
+    position_ = 0;
+    stack_.resize(1);
+    hasMore_ = !text_.empty();
+}
+
+TextSegment GenericFormatter::nextSegment() {
+    TextSegment segment;
+    if (position_ < text_.size()) {
+        const FontSettingsStore& top = stack_.back();
+        size_t best = std::string::npos;
+        size_t bestLength = 0;
+        const FontSettingsStore* bestStyle = nullptr;
+        bool bestIsClosing = false;
+        if (text_.find("</") != std::string::npos) {
+            for (const auto& entry : styles_) {
+                if (entry.first.empty()) continue;
+                const std::string tag = "<" + entry.first + ">";
+                const size_t at = text_.find(tag, position_);
+                if (at != std::string::npos && at < best) {
+                    best = at;
+                    bestLength = tag.size();
+                    bestStyle = &entry.second;
+                }
+            }
+            for (const auto& entry : styles_) {
+                if (entry.first.empty()) continue;
+                const std::string tag = "</" + entry.first + ">";
+                const size_t at = text_.find(tag, position_);
+                if (at != std::string::npos && at < best) {
+                    best = at;
+                    bestLength = tag.size();
+                    bestStyle = &entry.second;
+                    bestIsClosing = true;
+                }
+            }
+        }
+        if (bestStyle) {
+            segment.text = text_.substr(position_, best - position_);
+            segment.settings = top;
+            FontSettingsStore style;
+            if (bestStyle->paragraphAlign != 0) {
+                style = top;
+                style.paragraphAlign = bestStyle->paragraphAlign;
+            } else {
+                style = *bestStyle;
+                if (!bestIsClosing) style.paragraphAlign = top.paragraphAlign;
+            }
+            if (!bestIsClosing) {
+                stack_.push_back(std::move(style));
+            } else if (stack_.size() > 1 && stack_.back() == style) {
+                stack_.pop_back();
+            } else {
+                segment.text += " <!error!> ";
+                segment.settings = errorStyle_;
+            }
+            position_ = best + bestLength;
+        } else {
+            segment.text = text_.substr(position_);
+            segment.settings = top;
+            position_ = text_.size();
+        }
+        // Styles still open at the end are reported by one more segment.
+        hasMore_ = position_ < text_.size() || stack_.size() > 1;
+        return segment;
+    }
+    segment.settings = stack_.back();
+    if (stack_.size() > 1) {
+        segment.text = "<!error! No end Tag (";
+        while (stack_.size() > 1) {
+            segment.text += stack_.back().name.str();
+            segment.text += ' ';
+            stack_.pop_back();
+        }
+        segment.text += ") !>";
+        segment.settings = errorStyle_;
+    }
+    hasMore_ = false;
+    return segment;
+}
