@@ -291,6 +291,14 @@ void Graphics::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
     s.device->clear(rects, count, flags, colour, depth, 0);
 }
 
+bool Graphics::readPixels(int x, int y, int w, int h, uint32_t* out) {
+    DeviceState& s = state();
+    if (!s.device || !target_ || !ready_) return false;
+    flush();
+    bindToTarget(target_);
+    return s.currentTarget == target_ && s.device->readPixels(x, y, w, h, out);
+}
+
 void Graphics::bindToTarget(GfxSurface* surface) {
     DeviceState& s = state();
     if (s.currentTarget == surface) return;

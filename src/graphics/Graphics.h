@@ -83,6 +83,9 @@ public:
     void present();
     // Clears rectangles of the device's current target.
     void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth);
+    // Reads target pixels (ARGB, rows top down) after sending the batch:
+    // screenshots and tests.
+    bool readPixels(int x, int y, int w, int h, uint32_t* out);
     // Called after every device reset (the canvas's deviceRestored()).
     static void setDeviceRestoredHook(std::function<void()> hook);
     // Sends the batch to the device.

@@ -387,6 +387,19 @@ void ImageCache::clear() {
     for (Image* image : doomed) delete image;
 }
 
+bool ImageCache::remove(const String& name) {
+    Image* doomed = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        const int index = cache().images.indexOf(name);
+        if (index < 0) return false;
+        doomed = cache().images.valueAt(index);
+        cache().images.removeAt(index);  // the map does not own its values
+    }
+    delete doomed;  // outside the image lock, as in registerImage
+    return true;
+}
+
 void ImageCache::setResourceLoader(std::function<void(const String&)> loader) {
     std::lock_guard<std::mutex> lock(cache().imageLock);
     cache().loader = std::move(loader);

@@ -148,6 +148,8 @@ public:
     static Image* at(int index);
     // Deletes every cached image (tests, shutdown).
     static void clear();
+    // Removes and deletes the image registered under name; false if none.
+    static bool remove(const String& name);
 
     // Loads a resource by name on the calling thread (which registers the
     // image when the file exists). Installed by the resource module.

@@ -1,0 +1,788 @@
+#include "platform/gfx/GfxOpenGLDevice.h"
+
+#include "platform/Display.h"
+#include "platform/Log.h"
+
+#include <SDL2/SDL.h>
+#include <GL/glcorearb.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
+#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
+#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
+#endif
+
+void prepareGLWindowAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+namespace {
+
+// The GL entry points the device uses, loaded through SDL.
+#define TW_GL_FUNCTIONS(X)                                                      \
+    X(PFNGLGETSTRINGPROC, glGetString)                                          \
+    X(PFNGLGETSTRINGIPROC, glGetStringi)                                        \
+    X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                      \
+    X(PFNGLGETERRORPROC, glGetError)                                            \
+    X(PFNGLENABLEPROC, glEnable)                                                \
+    X(PFNGLDISABLEPROC, glDisable)                                              \
+    X(PFNGLVIEWPORTPROC, glViewport)                                            \
+    X(PFNGLSCISSORPROC, glScissor)                                              \
+    X(PFNGLCLEARPROC, glClear)                                                  \
+    X(PFNGLCLEARCOLORPROC, glClearColor)                                        \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                        \
+    X(PFNGLCLEARSTENCILPROC, glClearStencil)                                    \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                          \
+    X(PFNGLDEPTHMASKPROC, glDepthMask)                                          \
+    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                          \
+    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                          \
+    X(PFNGLSTENCILFUNCPROC, glStencilFunc)                                      \
+    X(PFNGLSTENCILOPPROC, glStencilOp)                                          \
+    X(PFNGLSTENCILMASKPROC, glStencilMask)                                      \
+    X(PFNGLGENTEXTURESPROC, glGenTextures)                                      \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                      \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                        \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                    \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                  \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                  \
+    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                      \
+    X(PFNGLREADPIXELSPROC, glReadPixels)                                        \
+    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                      \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                        \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                  \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                        \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                        \
+    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                  \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                      \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                              \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                        \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                              \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)              \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                      \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                    \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                    \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                  \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                      \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                            \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                    \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                  \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                    \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                        \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                      \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                    \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                          \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                  \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                        \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                        \
+    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                            \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                          \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                          \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                                          \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                              \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                        \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                              \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                    \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)              \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                            \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                      \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                            \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                      \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                              \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                        \
+    X(PFNGLFINISHPROC, glFinish)
+
+struct GlFunctions {
+#define TW_DECLARE(type, name) type name = nullptr;
+    TW_GL_FUNCTIONS(TW_DECLARE)
+#undef TW_DECLARE
+    bool load() {
+        bool ok = true;
+#define TW_LOAD(type, name)                                                  \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));             \
+    if (!name) {                                                             \
+        logLine("graphics: OpenGL function %s is missing", #name);         \
+        ok = false;                                                          \
+    }
+        TW_GL_FUNCTIONS(TW_LOAD)
+#undef TW_LOAD
+        return ok;
+    }
+};
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColour;
+layout(location = 2) in vec2 aTexCoord;
+uniform mat4 uMatrix;
+// xy: half-pixel shift that puts pixel centres on integer coordinates;
+// z: -1 flips y so that row 0 of every target is its top row.
+uniform vec3 uTarget;
+out vec4 vColour;
+out vec2 vTexCoord;
+void main() {
+    vec4 p = uMatrix * vec4(aPosition, 1.0);
+    p.xy += uTarget.xy * p.w;
+    p.y *= uTarget.z;
+    gl_Position = p;
+    vColour = aColour;
+    vTexCoord = aTexCoord;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform int uUseTexture;
+uniform float uAlphaRef;   // below this the fragment is dropped; < 0: no test
+out vec4 fragColour;
+void main() {
+    vec4 c = vColour;
+    if (uUseTexture != 0) c *= texture(uTexture, vTexCoord);
+    if (c.a < uAlphaRef) discard;
+    fragColour = c;
+}
+)";
+
+GLenum compareToGl(uint32_t f) {
+    switch (f) {
+    case GfxCompareNever: return GL_NEVER;
+    case GfxCompareLess: return GL_LESS;
+    case GfxCompareEqual: return GL_EQUAL;
+    case GfxCompareLessEqual: return GL_LEQUAL;
+    case GfxCompareGreater: return GL_GREATER;
+    case GfxCompareNotEqual: return GL_NOTEQUAL;
+    case GfxCompareGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum blendToGl(uint32_t b) {
+    switch (b) {
+    case GfxBlendZero: return GL_ZERO;
+    case GfxBlendOne: return GL_ONE;
+    case GfxBlendSrcAlpha: return GL_SRC_ALPHA;
+    case GfxBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    default: return GL_ONE;
+    }
+}
+
+GLenum stencilOpToGl(uint32_t op) {
+    switch (op) {
+    case GfxStencilZero: return GL_ZERO;
+    case GfxStencilReplace: return GL_REPLACE;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum primitiveToGl(GfxPrimitive p) {
+    switch (p) {
+    case GfxPrimitive::TriangleList: return GL_TRIANGLES;
+    case GfxPrimitive::LineList: return GL_LINES;
+    case GfxPrimitive::LineStrip: return GL_LINE_STRIP;
+    case GfxPrimitive::TriangleFan: return GL_TRIANGLE_FAN;
+    case GfxPrimitive::PointList: return GL_POINTS;
+    }
+    return GL_TRIANGLES;
+}
+
+class GlDevice;
+
+// A drawing target: its own framebuffer with a depth-stencil buffer.
+class GlSurface : public GfxSurface {
+public:
+    GlSurface(int w, int h, GfxTexture* texture) : w_(w), h_(h), texture_(texture) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    GfxTexture* texture() const override { return texture_; }
+    int w_, h_;
+    GfxTexture* texture_;
+    GLuint framebuffer = 0, colour = 0, depthStencil = 0;
+};
+
+class GlTexture : public GfxTexture {
+public:
+    GlTexture(int w, int h, GfxFormat f, GfxTextureKind k) : w_(w), h_(h), format_(f), kind_(k) {
+        if (k == GfxTextureKind::RenderTarget) surface_ = std::make_unique<GlSurface>(w, h, this);
+    }
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    GfxFormat format() const override { return format_; }
+    GfxTextureKind kind() const override { return kind_; }
+    GfxSurface* surface() override { return surface_.get(); }
+
+    int w_, h_;
+    GfxFormat format_;
+    GfxTextureKind kind_;
+    GLuint name = 0;
+    // Pixels (or compressed blocks) waiting for the drawing thread, and the
+    // CPU copy of dynamic textures.
+    std::vector<uint8_t> shadow;
+    bool dirty = false;
+    bool locked = false;
+    std::unique_ptr<GlSurface> surface_;
+};
+
+class GlDevice : public GfxDevice {
+public:
+    ~GlDevice() override { destroy(); }
+
+    GfxResult create(const GfxPresentParams& params) override;
+    GfxResult reset(const GfxPresentParams& params) override;
+    GfxResult testCooperativeLevel() override { return context_ ? GfxResult::Ok : GfxResult::Failed; }
+    int64_t availableTextureMemory() override { return int64_t(512) << 20; }
+    bool beginScene() override;
+    void endScene() override {}
+    void present() override;
+    void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) override;
+    GfxSurface* backBuffer() override { return backBuffer_.get(); }
+    bool setRenderTarget(GfxSurface* target) override;
+    GfxSurface* renderTarget() override { return target_; }
+    void setRenderState(GfxState state, uint32_t value) override {
+        states_[size_t(state)] = value;
+        statesDirty_ = true;
+    }
+    uint32_t renderState(GfxState state) const override { return states_[size_t(state)]; }
+    void setTransform(GfxTransformKind kind, const GfxMatrix& matrix) override {
+        transforms_[size_t(kind)] = matrix;
+        matrixDirty_ = true;
+    }
+    GfxMatrix transform(GfxTransformKind kind) const override { return transforms_[size_t(kind)]; }
+    GfxTexture* createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) override;
+    void releaseTexture(GfxTexture* texture) override;
+    bool supportsFormat(GfxFormat format) const override { return format == GfxFormat::ARGB8 || s3tc_; }
+    bool uploadTexture(GfxTexture* texture, const void* data, size_t size) override;
+    bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) override;
+    void unlockTexture(GfxTexture* texture) override;
+    void setTexture(GfxTexture* texture) override { texture_ = static_cast<GlTexture*>(texture); }
+    bool createVertexBuffer(int vertexCount) override;
+    void releaseVertexBuffer() override;
+    GfxVertex* lockVertices(int first, int count, GfxLock mode) override;
+    void unlockVertices() override;
+    void drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) override;
+    bool readPixels(int x, int y, int width, int height, uint32_t* out) override;
+
+private:
+    bool onGlThread() const { return std::this_thread::get_id() == glThread_; }
+    bool buildProgram();
+    bool makeSurface(GlSurface& surface);
+    void freeSurface(GlSurface& surface);
+    bool realise(GlTexture& texture);
+    void applyStates();
+    void bindTarget(GlSurface* surface);
+    void deletePending();
+    void destroy();
+
+    GlFunctions gl_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::thread::id glThread_;
+    bool s3tc_ = false;
+    GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
+    GLint uMatrix_ = -1, uTarget_ = -1, uUseTexture_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
+    int vertexCapacity_ = 0;
+    GfxVertex* mapped_ = nullptr;
+    std::vector<GfxVertex> staging_;
+    int stagingFirst_ = 0, stagingCount_ = 0;
+    std::unique_ptr<GlSurface> backBuffer_;
+    GlSurface* target_ = nullptr;
+    GlSurface* boundTarget_ = nullptr;
+    GlTexture* texture_ = nullptr;
+    std::array<uint32_t, size_t(GfxState::Count)> states_{};
+    bool statesDirty_ = true;
+    std::array<GfxMatrix, 3> transforms_{GfxMatrix::identity(), GfxMatrix::identity(), GfxMatrix::identity()};
+    bool matrixDirty_ = true;
+    std::mutex texturesMutex_;
+    std::set<GlTexture*> textures_;
+    std::vector<GLuint> pendingTextures_, pendingFramebuffers_, pendingRenderbuffers_;
+};
+
+GfxResult GlDevice::create(const GfxPresentParams& params) {
+    window_ = platformNativeWindow();
+    if (!window_) {
+        logLine("graphics: no window for the OpenGL device");
+        return GfxResult::Failed;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        logLine("graphics: no OpenGL 3.3 core context: %s", SDL_GetError());
+        return GfxResult::Failed;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    glThread_ = std::this_thread::get_id();
+    if (!gl_.load() || !buildProgram()) {
+        destroy();
+        return GfxResult::Failed;
+    }
+    GLint extensions = 0;
+    gl_.glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const char* name = reinterpret_cast<const char*>(gl_.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0) s3tc_ = true;
+    }
+    gl_.glGenVertexArrays(1, &vertexArray_);
+    gl_.glBindVertexArray(vertexArray_);
+    gl_.glDisable(GL_CULL_FACE);
+    gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return reset(params);
+}
+
+GfxResult GlDevice::reset(const GfxPresentParams& params) {
+    if (!context_) return GfxResult::Failed;
+    if (backBuffer_) freeSurface(*backBuffer_);
+    backBuffer_ = std::make_unique<GlSurface>(params.backBufferWidth, params.backBufferHeight, nullptr);
+    if (!makeSurface(*backBuffer_)) return GfxResult::Failed;
+    target_ = backBuffer_.get();
+    boundTarget_ = nullptr;
+    SDL_GL_SetSwapInterval(params.immediatePresent ? 0 : 1);
+    statesDirty_ = matrixDirty_ = true;
+    return GfxResult::Ok;
+}
+
+bool GlDevice::buildProgram() {
+    auto compile = [&](GLenum type, const char* source) -> GLuint {
+        GLuint shader = gl_.glCreateShader(type);
+        gl_.glShaderSource(shader, 1, &source, nullptr);
+        gl_.glCompileShader(shader);
+        GLint ok = 0;
+        gl_.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl_.glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+            logLine("graphics: shader does not compile: %s", log);
+            gl_.glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return false;
+    program_ = gl_.glCreateProgram();
+    gl_.glAttachShader(program_, vs);
+    gl_.glAttachShader(program_, fs);
+    gl_.glLinkProgram(program_);
+    gl_.glDeleteShader(vs);
+    gl_.glDeleteShader(fs);
+    GLint ok = 0;
+    gl_.glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl_.glGetProgramInfoLog(program_, sizeof log - 1, nullptr, log);
+        logLine("graphics: shader program does not link: %s", log);
+        return false;
+    }
+    uMatrix_ = gl_.glGetUniformLocation(program_, "uMatrix");
+    uTarget_ = gl_.glGetUniformLocation(program_, "uTarget");
+    uUseTexture_ = gl_.glGetUniformLocation(program_, "uUseTexture");
+    uAlphaRef_ = gl_.glGetUniformLocation(program_, "uAlphaRef");
+    uTexture_ = gl_.glGetUniformLocation(program_, "uTexture");
+    gl_.glUseProgram(program_);
+    gl_.glUniform1i(uTexture_, 0);
+    return true;
+}
+
+bool GlDevice::makeSurface(GlSurface& surface) {
+    gl_.glGenFramebuffers(1, &surface.framebuffer);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
+    if (surface.texture_) {
+        auto* texture = static_cast<GlTexture*>(surface.texture_);
+        if (!realise(*texture)) return false;
+        gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->name, 0);
+    } else {
+        gl_.glGenRenderbuffers(1, &surface.colour);
+        gl_.glBindRenderbuffer(GL_RENDERBUFFER, surface.colour);
+        gl_.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, surface.w_, surface.h_);
+        gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface.colour);
+    }
+    gl_.glGenRenderbuffers(1, &surface.depthStencil);
+    gl_.glBindRenderbuffer(GL_RENDERBUFFER, surface.depthStencil);
+    gl_.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, surface.w_, surface.h_);
+    gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface.depthStencil);
+    const GLenum status = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    boundTarget_ = nullptr;
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        logLine("graphics: framebuffer %dx%d incomplete (0x%x)", surface.w_, surface.h_, status);
+        return false;
+    }
+    return true;
+}
+
+void GlDevice::freeSurface(GlSurface& surface) {
+    if (boundTarget_ == &surface) boundTarget_ = nullptr;
+    if (onGlThread() && context_) {
+        if (surface.framebuffer) gl_.glDeleteFramebuffers(1, &surface.framebuffer);
+        if (surface.colour) gl_.glDeleteRenderbuffers(1, &surface.colour);
+        if (surface.depthStencil) gl_.glDeleteRenderbuffers(1, &surface.depthStencil);
+    } else {
+        std::lock_guard<std::mutex> lock(texturesMutex_);
+        if (surface.framebuffer) pendingFramebuffers_.push_back(surface.framebuffer);
+        if (surface.colour) pendingRenderbuffers_.push_back(surface.colour);
+        if (surface.depthStencil) pendingRenderbuffers_.push_back(surface.depthStencil);
+    }
+    surface.framebuffer = surface.colour = surface.depthStencil = 0;
+}
+
+void GlDevice::deletePending() {
+    std::lock_guard<std::mutex> lock(texturesMutex_);
+    if (!pendingTextures_.empty()) gl_.glDeleteTextures(GLsizei(pendingTextures_.size()), pendingTextures_.data());
+    if (!pendingFramebuffers_.empty()) gl_.glDeleteFramebuffers(GLsizei(pendingFramebuffers_.size()), pendingFramebuffers_.data());
+    if (!pendingRenderbuffers_.empty()) gl_.glDeleteRenderbuffers(GLsizei(pendingRenderbuffers_.size()), pendingRenderbuffers_.data());
+    pendingTextures_.clear();
+    pendingFramebuffers_.clear();
+    pendingRenderbuffers_.clear();
+}
+
+void GlDevice::destroy() {
+    if (!context_) return;
+    if (onGlThread()) SDL_GL_MakeCurrent(window_, context_);
+    {
+        std::lock_guard<std::mutex> lock(texturesMutex_);
+        for (GlTexture* texture : textures_) {
+            if (texture->name) pendingTextures_.push_back(texture->name);
+            if (texture->surface_) {
+                GlSurface& s = *texture->surface_;
+                if (s.framebuffer) pendingFramebuffers_.push_back(s.framebuffer);
+                if (s.depthStencil) pendingRenderbuffers_.push_back(s.depthStencil);
+            }
+            delete texture;
+        }
+        textures_.clear();
+    }
+    if (gl_.glDeleteTextures) {
+        deletePending();
+        if (backBuffer_) freeSurface(*backBuffer_);
+        if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
+        if (vertexArray_) gl_.glDeleteVertexArrays(1, &vertexArray_);
+        if (program_) gl_.glDeleteProgram(program_);
+    }
+    backBuffer_.reset();
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+}
+
+bool GlDevice::beginScene() {
+    if (!context_ || !onGlThread()) return false;
+    deletePending();
+    return true;
+}
+
+void GlDevice::present() {
+    if (!context_ || !onGlThread() || !backBuffer_) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer);
+    gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.glDisable(GL_SCISSOR_TEST);
+    // Stored top row first; the window's row 0 is its bottom row.
+    gl_.glBlitFramebuffer(0, 0, backBuffer_->w_, backBuffer_->h_, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                          (w == backBuffer_->w_ && h == backBuffer_->h_) ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window_);
+    boundTarget_ = nullptr;
+}
+
+void GlDevice::bindTarget(GlSurface* surface) {
+    if (boundTarget_ == surface) return;
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
+    gl_.glViewport(0, 0, surface->w_, surface->h_);
+    boundTarget_ = surface;
+    matrixDirty_ = true;
+}
+
+bool GlDevice::setRenderTarget(GfxSurface* target) {
+    if (!target || !context_ || !onGlThread()) return false;
+    auto* surface = static_cast<GlSurface*>(target);
+    // CPU-written pixels go up before anything is drawn over them.
+    if (surface->texture_ && static_cast<GlTexture*>(surface->texture_)->dirty)
+        realise(*static_cast<GlTexture*>(surface->texture_));
+    if (!surface->framebuffer && !makeSurface(*surface)) {
+        freeSurface(*surface);
+        return false;
+    }
+    target_ = surface;
+    return true;
+}
+
+GfxTexture* GlDevice::createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) {
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || !context_) return nullptr;
+    if (kind != GfxTextureKind::Managed && format != GfxFormat::ARGB8) return nullptr;
+    auto* texture = new GlTexture(width, height, format, kind);
+    if (kind != GfxTextureKind::Managed) {
+        texture->shadow.assign(size_t(width) * size_t(height) * 4, 0);
+        texture->dirty = true;
+    }
+    std::lock_guard<std::mutex> lock(texturesMutex_);
+    textures_.insert(texture);
+    return texture;
+}
+
+void GlDevice::releaseTexture(GfxTexture* gfxTexture) {
+    auto* texture = static_cast<GlTexture*>(gfxTexture);
+    {
+        std::lock_guard<std::mutex> lock(texturesMutex_);
+        if (!texture || !textures_.erase(texture)) return;
+    }
+    if (texture_ == texture) texture_ = nullptr;
+    if (texture->surface_) {
+        if (target_ == texture->surface_.get()) target_ = backBuffer_.get();
+        freeSurface(*texture->surface_);
+    }
+    if (texture->name) {
+        if (onGlThread()) gl_.glDeleteTextures(1, &texture->name);
+        else {
+            std::lock_guard<std::mutex> lock(texturesMutex_);
+            pendingTextures_.push_back(texture->name);
+        }
+    }
+    delete texture;
+}
+
+bool GlDevice::realise(GlTexture& t) {
+    if (t.name && !t.dirty) return true;
+    if (!onGlThread()) return false;
+    const bool fresh = t.name == 0;
+    if (fresh) {
+        gl_.glGenTextures(1, &t.name);
+        gl_.glBindTexture(GL_TEXTURE_2D, t.name);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    } else {
+        gl_.glBindTexture(GL_TEXTURE_2D, t.name);
+    }
+    if (t.format_ == GfxFormat::ARGB8) {
+        if (t.shadow.size() < size_t(t.w_) * size_t(t.h_) * 4) t.shadow.resize(size_t(t.w_) * size_t(t.h_) * 4, 0);
+        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w_, t.h_, 0, GL_BGRA, GL_UNSIGNED_BYTE, t.shadow.data());
+    } else {
+        const GLenum format = t.format_ == GfxFormat::DXT1   ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+                              : t.format_ == GfxFormat::DXT3 ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+                                                             : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+        gl_.glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, t.w_, t.h_, 0, GLsizei(t.shadow.size()), t.shadow.data());
+    }
+    t.dirty = false;
+    // Files keep no CPU copy once on the GPU; targets read back on lock.
+    if (t.kind_ != GfxTextureKind::Dynamic) std::vector<uint8_t>().swap(t.shadow);
+    return true;
+}
+
+bool GlDevice::uploadTexture(GfxTexture* gfxTexture, const void* data, size_t size) {
+    auto* t = static_cast<GlTexture*>(gfxTexture);
+    if (!t || !data) return false;
+    if (t->format_ == GfxFormat::ARGB8) {
+        const size_t need = size_t(t->w_) * size_t(t->h_) * 4;
+        if (size < need) return false;
+        size = need;
+    }
+    t->shadow.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    t->dirty = true;
+    return true;
+}
+
+bool GlDevice::lockTexture(GfxTexture* gfxTexture, GfxLockedRect& out, bool readOnly) {
+    auto* t = static_cast<GlTexture*>(gfxTexture);
+    if (!t || t->format_ != GfxFormat::ARGB8 || t->locked) return false;
+    const size_t bytes = size_t(t->w_) * size_t(t->h_) * 4;
+    if (t->shadow.size() != bytes) {
+        t->shadow.assign(bytes, 0);
+        if (t->name && onGlThread()) {
+            gl_.glBindTexture(GL_TEXTURE_2D, t->name);
+            gl_.glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, t->shadow.data());
+        }
+    }
+    t->locked = true;
+    out.bits = t->shadow.data();
+    out.pitch = t->w_ * 4;
+    if (!readOnly) t->dirty = true;
+    return true;
+}
+
+void GlDevice::unlockTexture(GfxTexture* gfxTexture) {
+    auto* t = static_cast<GlTexture*>(gfxTexture);
+    if (!t) return;
+    t->locked = false;
+    if (!t->dirty && t->kind_ != GfxTextureKind::Dynamic) std::vector<uint8_t>().swap(t->shadow);
+}
+
+bool GlDevice::createVertexBuffer(int vertexCount) {
+    if (!context_ || !onGlThread() || vertexCount <= 0) return false;
+    releaseVertexBuffer();
+    gl_.glGenBuffers(1, &vertexBuffer_);
+    gl_.glBindVertexArray(vertexArray_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(GfxVertex)), nullptr, GL_STREAM_DRAW);
+    gl_.glEnableVertexAttribArray(0);
+    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(0));
+    gl_.glEnableVertexAttribArray(1);
+    // ARGB words are B, G, R, A bytes in memory.
+    gl_.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GfxVertex), reinterpret_cast<void*>(12));
+    gl_.glEnableVertexAttribArray(2);
+    gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
+    vertexCapacity_ = vertexCount;
+    return true;
+}
+
+void GlDevice::releaseVertexBuffer() {
+    if (vertexBuffer_ && onGlThread()) gl_.glDeleteBuffers(1, &vertexBuffer_);
+    vertexBuffer_ = 0;
+    vertexCapacity_ = 0;
+}
+
+GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
+    if (!vertexBuffer_ || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_) return nullptr;
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const GLsizeiptr stride = sizeof(GfxVertex);
+    GLbitfield access = GL_MAP_WRITE_BIT;
+    if (mode == GfxLock::Discard) {
+        // Orphan the storage: the GPU keeps drawing from the old one.
+        gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
+        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+    } else {
+        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+    }
+    mapped_ = static_cast<GfxVertex*>(gl_.glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(first) * stride, GLsizeiptr(count) * stride, access));
+    if (mapped_) return mapped_;
+    staging_.resize(size_t(count));
+    stagingFirst_ = first;
+    stagingCount_ = count;
+    return staging_.data();
+}
+
+void GlDevice::unlockVertices() {
+    if (!vertexBuffer_ || !onGlThread()) return;
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    if (mapped_) {
+        gl_.glUnmapBuffer(GL_ARRAY_BUFFER);
+        mapped_ = nullptr;
+    } else if (stagingCount_ > 0) {
+        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(stagingFirst_) * GLintptr(sizeof(GfxVertex)),
+                            GLsizeiptr(stagingCount_) * GLsizeiptr(sizeof(GfxVertex)), staging_.data());
+        stagingCount_ = 0;
+    }
+}
+
+void GlDevice::applyStates() {
+    if (!statesDirty_) return;
+    statesDirty_ = false;
+    auto s = [&](GfxState st) { return states_[size_t(st)]; };
+    if (s(GfxState::ZEnable)) gl_.glEnable(GL_DEPTH_TEST);
+    else gl_.glDisable(GL_DEPTH_TEST);
+    gl_.glDepthFunc(compareToGl(s(GfxState::ZFunc)));
+    gl_.glDepthMask(s(GfxState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+    if (s(GfxState::AlphaBlendEnable)) gl_.glEnable(GL_BLEND);
+    else gl_.glDisable(GL_BLEND);
+    gl_.glBlendFunc(blendToGl(s(GfxState::SrcBlend)), blendToGl(s(GfxState::DestBlend)));
+    if (s(GfxState::StencilEnable)) gl_.glEnable(GL_STENCIL_TEST);
+    else gl_.glDisable(GL_STENCIL_TEST);
+    gl_.glStencilFunc(compareToGl(s(GfxState::StencilFunc)), GLint(s(GfxState::StencilRef)), s(GfxState::StencilMask));
+    gl_.glStencilOp(stencilOpToGl(s(GfxState::StencilFail)), stencilOpToGl(s(GfxState::StencilZFail)),
+                    stencilOpToGl(s(GfxState::StencilPass)));
+    gl_.glStencilMask(s(GfxState::StencilWriteMask));
+    const uint32_t mask = s(GfxState::ColourWriteEnable);
+    gl_.glColorMask(mask & GfxWriteRed ? GL_TRUE : GL_FALSE, mask & GfxWriteGreen ? GL_TRUE : GL_FALSE,
+                    mask & GfxWriteBlue ? GL_TRUE : GL_FALSE, mask & GfxWriteAlpha ? GL_TRUE : GL_FALSE);
+    // Alpha test: only "greater or equal" and "greater" are used; a
+    // reference of r passes alphas of at least r / 255.
+    float ref = -1.0f;
+    if (s(GfxState::AlphaTestEnable)) {
+        const uint32_t func = s(GfxState::AlphaFunc);
+        const float r = static_cast<float>(s(GfxState::AlphaRef) & 255u);
+        if (func == GfxCompareGreaterEqual) ref = (r - 0.5f) / 255.0f;
+        else if (func == GfxCompareGreater) ref = (r + 0.5f) / 255.0f;
+    }
+    gl_.glUniform1f(uAlphaRef_, ref);
+}
+
+void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
+    if (!context_ || !onGlThread() || !target_ || !vertexBuffer_) return;
+    const int count = gfxVertexCount(type, primitiveCount);
+    if (firstVertex < 0 || count <= 0 || firstVertex + count > vertexCapacity_) return;
+    gl_.glUseProgram(program_);
+    gl_.glBindVertexArray(vertexArray_);
+    if (texture_ && !realise(*texture_)) return;
+    bindTarget(target_);
+    applyStates();
+    if (matrixDirty_) {
+        const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
+        // Row-vector matrix memory read column-major is its transpose:
+        // exactly what "uMatrix * p" needs.
+        gl_.glUniformMatrix4fv(uMatrix_, 1, GL_FALSE, m.m);
+        matrixDirty_ = false;
+    }
+    // Half a pixel right and down in the target; then flip y.
+    const float ndcX = 1.0f / static_cast<float>(target_->w_), ndcY = -1.0f / static_cast<float>(target_->h_);
+    gl_.glUniform3f(uTarget_, ndcX, ndcY, -1.0f);
+    gl_.glActiveTexture(GL_TEXTURE0);
+    if (texture_) {
+        gl_.glBindTexture(GL_TEXTURE_2D, texture_->name);
+        gl_.glUniform1i(uUseTexture_, 1);
+    } else {
+        gl_.glUniform1i(uUseTexture_, 0);
+    }
+    gl_.glDrawArrays(primitiveToGl(type), firstVertex, count);
+}
+
+void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {
+    if (!context_ || !onGlThread() || !target_) return;
+    bindTarget(target_);
+    GLbitfield mask = 0;
+    if (flags & GfxClearTarget) mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & GfxClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & GfxClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
+    gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f, float(colour & 255) / 255.0f,
+                     float(colour >> 24) / 255.0f);
+    gl_.glClearDepth(depth);
+    gl_.glClearStencil(GLint(stencil));
+    // A clear ignores colour-write and stencil-write states.
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.glDepthMask(GL_TRUE);
+    gl_.glStencilMask(0xFF);
+    if (!rects || count <= 0) {
+        gl_.glDisable(GL_SCISSOR_TEST);
+        gl_.glClear(mask);
+    } else {
+        gl_.glEnable(GL_SCISSOR_TEST);
+        for (int i = 0; i < count; ++i) {
+            const GfxRect& r = rects[i];
+            if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
+            // Rows are stored top first, so target rows are scissor rows.
+            gl_.glScissor(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+            gl_.glClear(mask);
+        }
+        gl_.glDisable(GL_SCISSOR_TEST);
+    }
+    statesDirty_ = true;
+}
+
+bool GlDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {
+    if (!context_ || !onGlThread() || !target_ || !out) return false;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > target_->w_ || y + height > target_->h_) return false;
+    bindTarget(target_);
+    gl_.glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    return gl_.glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
+std::unique_ptr<GfxDevice> createOpenGLDevice() {
+    if (!platformNativeWindow()) return nullptr;
+    return std::make_unique<GlDevice>();
+}

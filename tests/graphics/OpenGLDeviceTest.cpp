@@ -1,0 +1,225 @@
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/ImageDecoders.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/GfxRecordingDevice.h"
+
+#include "TestPictures.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Real pixels: the OpenGL backend on an offscreen window, frames read back.
+class OpenGLFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        prepareGLWindowAttributes();
+        window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        setPlatformNativeWindow(window);
+        setGfxDeviceFactory([] { return createOpenGLDevice(); });
+        displayGeometry() = DisplayGeometry{};
+        graphics = std::make_unique<Graphics>();
+        ASSERT_TRUE(graphics->isReady()) << "no OpenGL 3.3 core device";
+        ASSERT_EQ(dynamic_cast<GfxRecordingDevice*>(Graphics::device()), nullptr);
+        ASSERT_TRUE(graphics->beginScene());
+        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF000000u, 1.0f);
+    }
+    void TearDown() override {
+        ImageCache::clear();
+        graphics.reset();
+        setGfxDeviceFactory(nullptr);
+        setPlatformNativeWindow(nullptr);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    uint32_t pixel(int x, int y) {
+        uint32_t p = 0;
+        EXPECT_TRUE(graphics->readPixels(x, y, 1, 1, &p));
+        return p;
+    }
+
+    void saveFrame(const char* path) {
+        std::vector<uint32_t> frame(1280 * 960);
+        ASSERT_TRUE(graphics->readPixels(0, 0, 1280, 960, frame.data()));
+        const auto png = makePng(1280, 960, frame);
+        if (FILE* f = std::fopen(path, "wb")) {
+            std::fwrite(png.data(), 1, png.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    SDL_Window* window = nullptr;
+    std::unique_ptr<Graphics> graphics;
+};
+
+// Colour channels within one step of the expected value.
+::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 1) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = int((actual >> shift) & 255), e = int((expected >> shift) & 255);
+        if (std::abs(a - e) > tolerance)
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "0x%08X is not 0x%08X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(OpenGLFixture, ShapesLandOnExactPixels) {
+    graphics->setColour(255, 0, 0);
+    graphics->fillRect(10, 10, 100, 50);
+    graphics->setColour(0, 0, 255);
+    graphics->setAlpha(0.5f);
+    graphics->fillRect(300, 10, 20, 20);  // half blue over black
+    graphics->setAlpha(1.0f);
+    graphics->setColour(0, 255, 0);
+    graphics->drawLine(400, 100.5f, 500, 100.5f);  // through the centres of row 100
+    graphics->fillRect(10, 100, 50, 50, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu);
+    graphics->setAdditive(true);
+    graphics->setColour(0, 255, 0);
+    graphics->fillRect(60, 10, 50, 50);  // green added to red: yellow
+    graphics->setAdditive(false);
+    graphics->clearRect(20, 20, 10, 10);
+
+    struct Probe {
+        int x, y;
+        uint32_t argb;
+    } probes[] = {
+        {10, 10, 0xFFFF0000u},  {9, 10, 0xFF000000u},  {10, 9, 0xFF000000u}, {59, 59, 0xFFFF0000u},
+        {109, 59, 0xFFFFFF00u}, {110, 59, 0xFF000000u}, {109, 60, 0xFF000000u},
+        // Blending applies to alpha as well: 0.5 x 0.5 + 1 x 0.5.
+        {310, 20, 0xBF00007Fu}, {450, 100, 0xFF00FF00u}, {450, 101, 0xFF000000u}, {450, 99, 0xFF000000u},
+        {20, 20, 0x00000000u},  {29, 29, 0x00000000u}, {30, 30, 0xFFFF0000u},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(pixel(p.x, p.y), p.argb)) << "at " << p.x << "," << p.y;
+    // Corner colours blend across each triangle: the centre lies on the
+    // shared diagonal, halfway between the top-left and bottom-right colours.
+    EXPECT_TRUE(near(pixel(35, 125), 0xFF7F007Fu, 6));
+    EXPECT_TRUE(near(pixel(10, 100), 0xFFFF0000u, 12));
+    EXPECT_TRUE(near(pixel(59, 149), 0xFF0000FFu, 12));
+}
+
+TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
+    // 4x4 picture: quadrants red, green, blue, half-transparent white.
+    std::vector<uint32_t> px(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            px[size_t(y * 4 + x)] = y < 2 ? (x < 2 ? 0xFFFF0000u : 0xFF00FF00u) : (x < 2 ? 0xFF0000FFu : 0x80FFFFFFu);
+    const auto png = makePng(4, 4, px);
+    Image* image = ImageCache::registerImageFromBytes("images\\quad.png", png.data(), png.size());
+    ASSERT_NE(image->texture(), nullptr);
+
+    graphics->drawImage(image, 100, 100);  // 1:1 at an integer position
+    graphics->drawImageScaled(image, 600, 400, 5, 0xFFFFFF, 25.0f, 25.0f);  // centred, 100 x 100
+    graphics->drawImage(image, 300, 100, 0, 0x00FFFF, 1.0f);  // tinted: red loses its red
+
+    const struct Probe {
+        int x, y;
+        uint32_t argb;
+    } probes[] = {
+        {100, 100, 0xFFFF0000u}, {103, 100, 0xFF00FF00u}, {100, 103, 0xFF0000FFu}, {103, 103, 0xBF808080u},
+        {104, 100, 0xFF000000u},
+        // Texel centres of the 25x picture (550..649, 350..449).
+        {562, 362, 0xFFFF0000u}, {637, 362, 0xFF00FF00u}, {562, 437, 0xFF0000FFu}, {637, 437, 0xBF808080u},
+        {549, 349, 0xFF000000u}, {650, 450, 0xFF000000u},
+        {300, 100, 0xFF000000u}, {303, 100, 0xFF00FF00u},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(pixel(p.x, p.y), p.argb)) << "at " << p.x << "," << p.y;
+
+    // Placeholder for a missing picture: magenta 200 x 50.
+    Image* missing = ImageCache::get("images\\nothere.png", true);
+    graphics->drawImage(missing, 800, 700);
+    EXPECT_TRUE(near(pixel(800, 700), 0xFFFF00FFu));
+    EXPECT_TRUE(near(pixel(999, 749), 0xFFFF00FFu));
+    EXPECT_TRUE(near(pixel(1000, 750), 0xFF000000u));
+
+    saveFrame("/tmp/tw-gfx-frame.png");
+    graphics->endScene();
+    graphics->present();
+}
+
+TEST_F(OpenGLFixture, RenderTargetImagesDrawAndComeBackBlankAfterReset) {
+    std::unique_ptr<Image> target(Image::createBlank(64, 32, false));
+    ASSERT_NE(target, nullptr);
+    Graphics* surface = target->drawingSurface();
+    ASSERT_NE(surface, nullptr);
+    surface->setColour(0, 0, 255);
+    surface->fillRect(0, 0, 32, 32);  // left half blue, right half transparent
+    graphics->setColour(0, 255, 0);
+    graphics->fillRect(500, 500, 64, 32);
+    graphics->drawImage(target.get(), 500, 500);
+    EXPECT_TRUE(near(pixel(500, 500), 0xFF0000FFu)) << "the surface's top row is the picture's top row";
+    EXPECT_TRUE(near(pixel(531, 531), 0xFF0000FFu));
+    EXPECT_TRUE(near(pixel(540, 510), 0xFF00FF00u));
+
+    graphics->resetDevice();
+    ASSERT_TRUE(graphics->isReady());
+    graphics->clear(nullptr, 0, GfxClearTarget, 0xFF000000u, 1.0f);
+    graphics->setColour(0, 255, 0);
+    graphics->fillRect(500, 500, 64, 32);
+    graphics->drawImage(target.get(), 500, 500);
+    EXPECT_TRUE(near(pixel(510, 510), 0xFF00FF00u)) << "transparent again after the reset";
+
+    // A dynamic picture written by the CPU.
+    std::unique_ptr<Image> dynamic(Image::createBlank(2, 2, true));
+    ASSERT_NE(dynamic, nullptr);
+    const int pitch = dynamic->lockPitch() / 4;
+    std::vector<uint32_t> pixels(size_t(pitch) * 2, 0xFFFFFF00u);
+    ASSERT_TRUE(dynamic->uploadPixels(pixels.data(), pixels.size()));
+    graphics->drawImage(dynamic.get(), 700, 500);
+    EXPECT_TRUE(near(pixel(700, 500), 0xFFFFFF00u));
+    EXPECT_TRUE(near(pixel(701, 501), 0xFFFFFF00u));
+}
+
+TEST_F(OpenGLFixture, CompressedPicturesDraw) {
+    // One DXT1 block of pure red, repeated: 8x4 picture.
+    auto dds = makeDds(8, 4, "DXT1", 16);
+    for (int b = 0; b < 2; ++b) {
+        const uint8_t block[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+        std::memcpy(dds.data() + 128 + b * 8, block, 8);
+    }
+    std::unique_ptr<Image> image(Image::fromBytes(dds.data(), dds.size()));
+    ASSERT_NE(image->texture(), nullptr);
+    graphics->drawImage(image.get(), 50, 700);
+    EXPECT_TRUE(near(pixel(50, 700), 0xFFFF0000u));
+    EXPECT_TRUE(near(pixel(57, 703), 0xFFFF0000u));
+}
+
+TEST_F(OpenGLFixture, FullscreenLetterboxDrawsDesignSpaceBetweenMargins) {
+    ImageCache::clear();
+    graphics.reset();
+    DisplayGeometry g;
+    g.fullscreen = true;
+    g.displayWidth = 1600;
+    g.displayHeight = 1200;
+    g.offsetX = 160;
+    g.offsetY = 120;
+    displayGeometry() = g;
+    graphics = std::make_unique<Graphics>();
+    ASSERT_TRUE(graphics->isReady());
+    ASSERT_TRUE(graphics->beginScene());
+    graphics->clear(nullptr, 0, GfxClearTarget, 0xFF202020u, 1.0f);
+    graphics->setColour(255, 255, 255);
+    graphics->fillRect(0, 0, 1280, 960);
+    // The canvas clears the margins.
+    const GfxRect bars[4] = {{0, 0, 1600, 120}, {0, 1080, 1600, 1200}, {0, 120, 160, 1080}, {1440, 120, 1600, 1080}};
+    graphics->clear(bars, 4, GfxClearTarget | GfxClearDepth, 0x00000000u, 1.0f);
+    EXPECT_TRUE(near(pixel(160, 120), 0xFFFFFFFFu));
+    EXPECT_TRUE(near(pixel(1439, 1079), 0xFFFFFFFFu));
+    EXPECT_TRUE(near(pixel(159, 500), 0x00000000u));
+    EXPECT_TRUE(near(pixel(800, 1080), 0x00000000u));
+    displayGeometry() = DisplayGeometry{};
+}
+
+}  // namespace
