@@ -1,0 +1,120 @@
+// Atlases and loose content handed to the real image cache and sound module
+// (recording graphics device, no audio device).
+#include "AtlasWriter.h"
+#include "GameFolder.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxDevice.h"
+#include "resources/ContentWiring.h"
+#include "resources/ResourceManager.h"
+#include "sound/Sound.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using BundleTool::BundleWriter;
+using BundleTool::Storage;
+
+namespace {
+
+class Wired : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setGfxDeviceFactory(nullptr);
+        displayGeometry() = DisplayGeometry{};
+        graphics = std::make_unique<Graphics>();
+        initSoundWithMixer(nullptr);
+        installContentHandlers();
+    }
+    void TearDown() override {
+        removeContentHandlers();
+        ImageCache::clear();
+        shutdownSound();
+        graphics.reset();
+    }
+    static std::vector<uint8_t> png(int w, int h) {
+        AtlasTool::Rgba image;
+        image.width = w;
+        image.height = h;
+        image.pixels.assign(static_cast<size_t>(w) * h, 0xff204080u);
+        return AtlasTool::encodePng(image);
+    }
+    static AtlasPictureFields picture(int w, int h, int l, int r, int t, int b) {
+        AtlasPictureFields f;
+        f.width = w;
+        f.height = h;
+        f.u1 = f.v1 = 0.5f;
+        f.trimLeft = l;
+        f.trimRight = r;
+        f.trimTop = t;
+        f.trimBottom = b;
+        return f;
+    }
+    GameFolder game;
+    std::unique_ptr<Graphics> graphics;
+};
+
+TEST_F(Wired, AtlasPicturesShareTheirPageTextureAndLeaveWithTheManager) {
+    BundleWriter writer;
+    writer.add("DXT1_ImgAtlas.iaf",
+               AtlasTool::encodeImageAtlas({png(64, 64)}, {{"images\\a.png", 0, picture(10, 20, 1, 2, 3, 4)},
+                                                           {"images\\b.png", 0, picture(8, 8, 0, 0, 0, 0)}}),
+               Storage::gzip);
+    game.writeBundle("res", writer);
+    const int before = ImageCache::count();
+    {
+        ResourceManager manager;
+        manager.setBundle("res");
+        manager.queueRequest("DXT1_ImgAtlas.iaf");
+        manager.start();
+        while (manager.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+        EXPECT_EQ(manager.atlasPageCount(), 1);
+        Image* a = ImageCache::find("images\\a.png");
+        Image* b = ImageCache::find("images\\b.png");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(ImageCache::count(), before + 2) << "the page itself is not registered";
+        ASSERT_NE(a->atlas(), nullptr);
+        EXPECT_EQ(a->atlas(), b->atlas());
+        EXPECT_NE(a->texture(), nullptr);
+        EXPECT_EQ(a->texture(), a->atlas()->texture());
+        EXPECT_EQ(a->texture(), b->texture());
+        EXPECT_EQ(a->width(), 13);
+        EXPECT_EQ(a->height(), 27);
+    }
+    EXPECT_EQ(ImageCache::find("images\\a.png"), nullptr);
+    EXPECT_EQ(ImageCache::find("images\\b.png"), nullptr);
+    EXPECT_EQ(ImageCache::count(), before);
+}
+
+TEST_F(Wired, SoundAtlasIdsContinueAfterLooseSounds) {
+    for (int i = 0; i < 5; ++i) game.write("bin/s" + std::to_string(i) + ".ogg", "not really ogg");
+    BundleWriter writer;
+    writer.add("SndAtlas.saf", AtlasTool::encodeSoundAtlas({{"x.ogg", {'1'}}, {"", {'2'}}, {"z.ogg", {'3'}}}),
+               Storage::gzip);
+    game.writeBundle("mainbundle.bar", writer);
+    ResourceManager manager;
+    for (int i = 0; i < 5; ++i) manager.getResource("s" + std::to_string(i) + ".ogg", false, true);
+    manager.getResource("s0.ogg", false, true);  // already registered: no second sound
+    EXPECT_EQ(soundCount(), 5);
+    manager.release(manager.getResource("SndAtlas.saf", false, true));
+    EXPECT_EQ(soundCount(), 8);
+    EXPECT_EQ(findSound("x.ogg"), 5);
+    EXPECT_EQ(findSound("z.ogg"), 7);
+}
+
+TEST_F(Wired, ImageCacheLoadsMissingPicturesThroughInstanceZero) {
+    game.write("bin/images/p.png", png(100, 60));
+    Image* image = ImageCache::get("images/p.png", false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width(), 100);
+    EXPECT_EQ(ImageCache::get("images/none.png", false), nullptr);
+    ResourceManager::destroyInstances();
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "resources/ContentHandlers.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Building image atlases (texture pages plus the rectangles of the pictures
+// on them) and sound atlases (Ogg clips), in the big-endian layout the
+// resource managers read from bundle entries.
+namespace AtlasTool {
+
+struct Rgba {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+bool decodePng(const std::vector<uint8_t>& bytes, Rgba& image, std::string& error);
+std::vector<uint8_t> encodePng(const Rgba& image);
+
+// The smallest rectangle holding every pixel whose alpha is not zero. A
+// fully transparent picture keeps a 1 x 1 pixel at its top left.
+struct Trim {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+Trim findTrim(const Rgba& image);
+
+// --- raw atlas encoding (also used by tests to build damaged atlases) ---
+
+struct ImageAtlasEntry {
+    std::string name;  // empty: written with nameLength 0
+    int32_t pageIndex = 0;
+    AtlasPictureFields fields;
+};
+
+std::vector<uint8_t> encodeImageAtlas(const std::vector<std::vector<uint8_t>>& pages,
+                                      const std::vector<ImageAtlasEntry>& entries);
+
+struct SoundAtlasEntry {
+    std::string name;
+    std::vector<uint8_t> data;
+};
+std::vector<uint8_t> encodeSoundAtlas(const std::vector<SoundAtlasEntry>& sounds);
+
+// --- packing pictures ---
+
+struct Picture {
+    std::string name;  // the registered name, e.g. images\menu\a.png
+    Rgba image;
+};
+
+struct PackOptions {
+    int pageSize = 1024;  // pages are square, a power of two
+    int padding = 1;      // transparent pixels between pictures
+};
+
+struct PackedAtlas {
+    std::vector<std::vector<uint8_t>> pages;  // PNG files
+    std::vector<ImageAtlasEntry> entries;     // in the pictures' order
+    std::vector<uint8_t> encode() const { return encodeImageAtlas(pages, entries); }
+};
+
+// Trims every picture and places it on the pages (tallest first, in rows).
+// Fails when a trimmed picture does not fit on one page.
+bool packPictures(const std::vector<Picture>& pictures, const PackOptions& options, PackedAtlas& atlas,
+                  std::string& error);
+
+// The registered name of a file below a folder: its relative path with
+// backslashes, after an optional prefix (e.g. "images\").
+std::string entryName(const std::string& prefix, const std::string& relativePath);
+
+// Every file with the suffix below folder, relative paths sorted by byte.
+std::vector<std::string> filesBelow(const std::string& folder, const std::string& suffix);
+
+}  // namespace AtlasTool
