@@ -134,7 +134,7 @@ void JLabel::setText(const String& text, const String& style) {
 
 void JLabel::setSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
-    Guard guard(VectorFonts::lock());
+    VectorFonts::LabelLock guard;
     if (!picture_ || picture_->width() != w || picture_->height() != h) {
         picture_.reset();
         picture_ = makeLabelPicture(w, h);
@@ -445,7 +445,7 @@ void JLabel::drawLines(const Bounds2D<float>& textBounds) {
 }
 
 Image* JLabel::render(bool force) {
-    Guard guard(VectorFonts::lock());
+    VectorFonts::LabelLock guard;
     if (!force) return image();
     if (!picture_) {
         wrapMode_ = 3;

@@ -1,6 +1,6 @@
 #include "text/LabelPicture.h"
 
-#include "text/VectorFonts.h"
+#include <mutex>
 
 namespace {
 
@@ -23,15 +23,27 @@ LabelPictureFactory& factory() {
     return *f;
 }
 
+std::mutex& factoryLock() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
 }  // namespace
 
 void setLabelPictureFactory(LabelPictureFactory f) {
-    std::lock_guard<std::recursive_mutex> guard(VectorFonts::lock());
+    std::lock_guard<std::mutex> guard(factoryLock());
     factory() = std::move(f);
 }
 
 std::unique_ptr<LabelPicture> makeLabelPicture(int width, int height) {
-    std::lock_guard<std::recursive_mutex> guard(VectorFonts::lock());
-    if (factory()) return factory()(width, height);
+    LabelPictureFactory make;
+    {
+        std::lock_guard<std::mutex> guard(factoryLock());
+        make = factory();
+    }
+    if (make)
+        if (std::unique_ptr<LabelPicture> picture = make(width, height)) return picture;
+    // Without a device (or when the device refuses) the label still lays
+    // out and draws into its own pixels.
     return std::make_unique<MemoryPicture>(width, height);
 }

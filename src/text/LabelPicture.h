@@ -22,7 +22,8 @@ public:
     virtual Image* image() const = 0;
 };
 
-// Makes the picture for a label of w x h pixels; null when none can be made.
+// Makes the picture for a label of w x h pixels; null when none can be made
+// (the label then keeps a picture without device).
 using LabelPictureFactory = std::function<std::unique_ptr<LabelPicture>(int width, int height)>;
 // Installs the factory used by labels made from now on (null restores the
 // default, pictures without device).

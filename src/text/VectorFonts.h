@@ -13,6 +13,23 @@ namespace VectorFonts {
 // threads (the missing-picture placeholder).
 std::recursive_mutex& lock();
 
+// A lock taken before the font lock wherever a label may touch its picture
+// (the graphics lock, once labels upload into images), so that both are
+// always taken in the same order.
+void setOuterLock(std::recursive_mutex* outer);
+
+// Holds the outer lock (when set) and then the font lock.
+class LabelLock {
+public:
+    LabelLock();
+    ~LabelLock();
+    LabelLock(const LabelLock&) = delete;
+    LabelLock& operator=(const LabelLock&) = delete;
+
+private:
+    std::recursive_mutex* outer_;
+};
+
 // Selects the face called name, reading the resource of that name on first
 // use. A resource that cannot be read or is not a font leaves the engine on
 // its previous typeface and answers false.
