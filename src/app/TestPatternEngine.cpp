@@ -23,8 +23,17 @@ void TestPatternEngine::startUp() {
     makeCheckerTexture();
 }
 
+void TestPatternEngine::deviceRestored() {
+    // A reset leaves CPU-written textures blank: write the pattern again.
+    fillCheckerTexture();
+}
+
 void TestPatternEngine::makeCheckerTexture() {
     checker_ = Image::createBlank(kCheckerSize, kCheckerSize, true);
+    fillCheckerTexture();
+}
+
+void TestPatternEngine::fillCheckerTexture() {
     if (!checker_) return;
     int pitch = checker_->pitchPixels() > 0 ? checker_->pitchPixels() : kCheckerSize;
     int rows = checker_->rows() > 0 ? checker_->rows() : kCheckerSize;

@@ -22,6 +22,7 @@ public:
     void onMouseDrag(int x, int y) override;
     void onMouseDown(int x, int y) override;
     void onMouseUp(int x, int y) override;
+    void deviceRestored() override;
 
     // After `frames` frames, writes the picture of the next one to a PNG
     // file and quits (used to look at the output without a screen).
@@ -31,6 +32,7 @@ public:
 
 private:
     void makeCheckerTexture();
+    void fillCheckerTexture();
 
     Image* checker_ = nullptr;
     int cursorX_ = 640, cursorY_ = 480;

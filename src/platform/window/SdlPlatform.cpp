@@ -9,6 +9,7 @@
 
 #include "platform/Display.h"
 #include "platform/Log.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
 #include "platform/window/ScanCodes.h"
 #include "platform/window/SettingsFile.h"
 
@@ -74,12 +75,7 @@ public:
 
     bool createWindow(const char* title, bool fullscreen, const ScreenRect& outer) override {
         if (window_) return true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        prepareGLWindowAttributes();
         ScreenRect margins = frameMargins(fullscreen);
         int width = outer.width() - margins.left - margins.right;
         int height = outer.height() - margins.top - margins.bottom;

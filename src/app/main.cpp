@@ -1,0 +1,96 @@
+// The program's entry: one copy at a time, the platform up, the engine made
+// and started, the frame loop, then everything down in order.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/Platform.h"
+#include "app/TestPatternEngine.h"
+#include "platform/Display.h"
+#include "platform/Log.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/window/InstanceLock.h"
+#include "platform/window/SdlPlatform.h"
+#include "sound/Sound.h"
+
+namespace {
+
+constexpr unsigned kDesignWidth = 1280;
+constexpr unsigned kDesignHeight = 960;
+const char* const kSettingsKey = "Software\\Vantorel\\Tarrowind";
+
+void installSound() {
+    SoundHooks hooks;
+    hooks.initialise = [] { initSound(platformNativeWindow()); };
+    hooks.update = [](float seconds) { updateSounds(seconds); };
+    hooks.focusChanged = [](bool focused) { setSoundFocus(focused); };
+    hooks.shutdown = [] { shutdownSound(); };
+    setSoundHooks(hooks);
+}
+
+// TARROWIND_SCREENSHOT=file.png writes the picture after
+// TARROWIND_SCREENSHOT_FRAMES frames (default 5) and quits; for looking at
+// the output on a machine without a screen.
+void armScreenshot(TestPatternEngine& engine) {
+    const char* path = getenv("TARROWIND_SCREENSHOT");
+    if (!path || !*path) return;
+    int frames = 5;
+    if (const char* text = getenv("TARROWIND_SCREENSHOT_FRAMES")) frames = atoi(text);
+    engine.captureAfter(frames, path);
+}
+
+}  // namespace
+
+int main() {
+    char title[64];
+    snprintf(title, sizeof title, "%s", "Tarrowind");
+
+    InstanceLock instanceLock;
+    if (!instanceLock.acquire(title)) return 0;
+
+    if (!displayConfigured()) {
+        fprintf(stderr, "%s\n", kHeadlessHint);
+        return 1;
+    }
+    std::string error;
+    std::unique_ptr<NativePlatform> native = createSdlPlatform(error);
+    if (!native) {
+        fprintf(stderr, "%s\n", kHeadlessHint);
+        return 1;
+    }
+
+    setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    installSound();
+
+    if (!platformInit(native.get(), kDesignWidth, kDesignHeight, title, kSettingsKey)) {
+        logLine("the game window could not be created");
+        platformShutdown();
+        return 1;
+    }
+    showWindow(true);
+    setWindowIcon(101);
+
+    auto engine = std::make_unique<TestPatternEngine>();
+    engine->startUp();
+    armScreenshot(*engine);
+
+    setKeyListener(engine.get());
+    setMouseListener(engine.get());
+    setMouseMotionListener(engine.get());
+    setRunnable(engine.get());
+    setCanvas(engine.get());
+
+    int result = runMainLoop();
+
+    setCanvas(nullptr);
+    setKeyListener(nullptr);
+    setMouseListener(nullptr);
+    setMouseMotionListener(nullptr);
+    setRunnable(nullptr);
+    engine.reset();
+    // Telemetry loggers would finish here; none is enabled in this game.
+    platformShutdown();
+    return result;
+}

@@ -1,0 +1,198 @@
+// Runs the real program: one copy at a time, no crash without a display,
+// and a few offscreen frames written to a picture.
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct Program {
+    pid_t pid = -1;
+    std::string stderrPath;
+};
+
+// Starts the game with exactly the environment given (plus PATH and HOME).
+Program startGame(const std::vector<std::string>& environment, const std::string& stderrPath) {
+    std::vector<std::string> env = environment;
+    env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+    env.push_back(std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/tmp"));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Program program;
+    program.stderrPath = stderrPath;
+    program.pid = fork();
+    if (program.pid == 0) {
+        int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            dup2(fd, 1);
+        }
+        char* argv[] = {const_cast<char*>(TW_GAME_BINARY), nullptr};
+        execve(TW_GAME_BINARY, argv, envp.data());
+        _exit(127);
+    }
+    return program;
+}
+
+// Exit code, or -1 when it did not end within the time (it is then killed),
+// or 128 + signal when a signal ended it.
+int waitForExit(const Program& program, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        pid_t done = waitpid(program.pid, &status, WNOHANG);
+        if (done == program.pid) {
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(program.pid, SIGKILL);
+    waitpid(program.pid, nullptr, 0);
+    return -1;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+};
+
+bool readPng(const std::string& path, Picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+class GameProgram : public ::testing::Test {
+protected:
+    std::vector<std::string> offscreenEnv() const {
+        return {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + config(),
+                "XDG_RUNTIME_DIR=" + folder.path()};
+    }
+    std::string config() const { return folder.path() + "/config"; }
+    std::string settingsFile() const { return config() + "/Vantorel/Tarrowind/settings"; }
+    TempFolder folder;
+};
+
+TEST_F(GameProgram, SecondCopyExitsAtOnceAndChangesNothing) {
+    Program first = startGame(offscreenEnv(), folder.path() + "/first.txt");
+    // The first copy holds the lock before it opens its log beside the settings.
+    std::string log = config() + "/Vantorel/Tarrowind/debug.log";
+    for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(log));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first copy is still running";
+
+    auto started = std::chrono::steady_clock::now();
+    Program second = startGame(offscreenEnv(), folder.path() + "/second.txt");
+    EXPECT_EQ(waitForExit(second, 10), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(readWhole(second.stderrPath), "") << "the second copy says nothing";
+    EXPECT_FALSE(std::filesystem::exists(settingsFile())) << "nothing saved by anyone yet";
+    EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first copy keeps running";
+
+    // Asked to end, the first copy saves its settings and exits normally.
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(waitForExit(first, 20), 0);
+    EXPECT_NE(readWhole(settingsFile()).find("Fullscreen=1\n"), std::string::npos);
+}
+
+TEST_F(GameProgram, WithoutADisplayItSaysHowToRunHeadless) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"nothing set", {"XDG_CONFIG_HOME=" + config(), "XDG_RUNTIME_DIR=" + folder.path()}},
+        {"unusable driver",
+         {"SDL_VIDEODRIVER=no-such-driver", "XDG_CONFIG_HOME=" + config(), "XDG_RUNTIME_DIR=" + folder.path()}},
+    };
+    for (const Case& c : cases) {
+        Program program = startGame(c.env, folder.path() + "/out.txt");
+        int code = waitForExit(program, 20);
+        EXPECT_GT(code, 0) << c.name;
+        EXPECT_LT(code, 128) << c.name << ": ended by a signal";
+        std::string text = readWhole(program.stderrPath);
+        EXPECT_NE(text.find("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"), std::string::npos) << c.name;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.name << ": " << text;
+    }
+}
+
+TEST_F(GameProgram, DrawsTheTestPatternOffscreenInBothModes) {
+    struct Case {
+        const char* name;
+        const char* settings;  // null: first run
+        int width, height;     // of the back buffer
+    } cases[] = {
+        {"first run, full screen 800 x 600", nullptr, 800, 600},
+        {"window 1024 x 768 (design-size back buffer)",
+         "WindowX=10\nWindowY=10\ncWindowX=0\ncWindowY=0\ncWindowSizeX=256\ncWindowSizeY=256\nResX=1024\nResY=768\n"
+         "Fullscreen=0\n",
+         1280, 960},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(config());
+        if (c.settings) {
+            std::filesystem::create_directories(config() + "/Vantorel/Tarrowind");
+            std::ofstream(settingsFile()) << c.settings;
+        }
+        std::string shot = folder.path() + "/shot.png";
+        std::filesystem::remove(shot);
+        std::vector<std::string> env = offscreenEnv();
+        env.push_back("TARROWIND_SCREENSHOT=" + shot);
+        env.push_back("TARROWIND_SCREENSHOT_FRAMES=4");
+        Program program = startGame(env, folder.path() + "/out.txt");
+        ASSERT_EQ(waitForExit(program, 60), 0) << c.name << "\n" << readWhole(program.stderrPath);
+
+        Picture picture;
+        ASSERT_TRUE(readPng(shot, picture)) << c.name;
+        EXPECT_EQ(picture.width, c.width) << c.name;
+        EXPECT_EQ(picture.height, c.height) << c.name;
+        // Design point (90, 90) is near the red corner of the first rectangle,
+        // (640, 900) in the dark blue lower background.
+        auto pixelAtDesign = [&](int x, int y) { return picture.at(x * c.width / 1280, y * c.height / 960); };
+        uint32_t red = pixelAtDesign(90, 90);
+        EXPECT_GT((red >> 16) & 0xFF, 200u) << std::hex << red;
+        EXPECT_LT(red & 0xFF, 80u) << std::hex << red;
+        uint32_t background = pixelAtDesign(640, 900);
+        EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF) << std::hex << background;
+        EXPECT_NE(background, 0x0000FFu) << "the pattern covers the blue clear";
+        // The mode the run ended in was remembered.
+        EXPECT_NE(readWhole(settingsFile()).find(c.settings ? "Fullscreen=0\n" : "Fullscreen=1\n"), std::string::npos)
+            << c.name;
+    }
+}
+
+}  // namespace
