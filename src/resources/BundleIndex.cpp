@@ -128,7 +128,7 @@ BundleIndexCache::Entry& BundleIndexCache::entryFor(const std::string& diskPath,
     fstat(fileno(file), &info);
     const int64_t mtime = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     Entry& entry = entries_[diskPath];
-    if (entry.index && entry.size == info.st_size && entry.mtimeNanos == mtime &&
+    if (enabled_ && entry.index && entry.size == info.st_size && entry.mtimeNanos == mtime &&
         entry.inode == int64_t(info.st_ino))
         return entry;
     auto index = std::make_shared<BundleIndex>(BundleIndex::scanFile(file, info.st_size));
@@ -161,6 +161,12 @@ BundleIndexCache::Lookup BundleIndexCache::find(const std::string& diskPath, FIL
         entry.lookups->emplace(name, result.record);
     }
     return result;
+}
+
+void BundleIndexCache::setEnabled(bool enabled) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    enabled_ = enabled;
+    entries_.clear();
 }
 
 void BundleIndexCache::clear() {

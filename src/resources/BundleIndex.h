@@ -68,6 +68,9 @@ public:
     // directory() plus the first record whose name ends with name.
     Lookup find(const std::string& diskPath, FILE* file, const std::string& name);
     void clear();
+    // With caching off every call scans the file again (benchmarks compare
+    // the two).
+    void setEnabled(bool enabled);
 
 private:
     struct Entry {
@@ -81,4 +84,5 @@ private:
 
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
+    bool enabled_ = true;
 };
