@@ -451,3 +451,39 @@ TEST(SurfaceTest, AggSurfaceRemakesRenderersOnlyOnANewSize) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ShippedStyles, TheDemoStylesFileLoadsAndDrawsItsShadowedHeading) {
+    const std::string styles = readFile(TW_TEST_CONTENT_STYLES);
+    ASSERT_FALSE(styles.empty());
+    TestContent::install(styles);
+    TestContent::files()["DejaVuSans.ttf"] = TW_TEST_FONT_SANS;
+
+    GenericFormatter f{FontSettingsStore()};
+    ASSERT_TRUE(f.loadStyles("textStyle.xml"));
+    EXPECT_EQ(f.root().typeface, String("DejaVuSans.ttf"));
+    ASSERT_NE(f.findStyle("heading"), nullptr);
+    ASSERT_TRUE(f.findStyle("heading")->parent);
+    EXPECT_EQ(f.findStyle("heading")->parent->height, 0.0f);
+    EXPECT_EQ(f.findStyle("outlined")->typeface, String("DejaVuSans.ttf"));
+    EXPECT_EQ(f.findStyle("centre")->paragraphAlign, 4);
+
+    JLabel label;
+    label.setSize(260, 40);
+    label.setText("Tarrowind <heading>debug</heading> text");
+    label.render(true);
+    PixelView view{label};
+    const Ink white = view.ink([](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) > 200 && PixelView::blue(c) > 200; });
+    const Ink black = view.ink([](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) < 40; });
+    EXPECT_GT(white.count, 100);
+    EXPECT_GT(black.count, 20);
+    writePng(label, "label_content_styles.png");
+}
+
+}  // namespace
