@@ -173,6 +173,7 @@ int OggPlayer::decodeInto(uint8_t* data, int bytes, bool* ended) {
 
 int OggPlayer::decodeLooping(uint8_t* data, int bytes, bool loop, bool* ended) {
     int written = decodeInto(data, bytes, ended);
+    const bool reachedEnd = *ended;
     // Seamless loop: the clip's first sample follows its last one in the same
     // stretch (clips shorter than it repeat within it). A clip that yields
     // nothing after a rewind would loop forever, so that ends the fill.
@@ -183,6 +184,7 @@ int OggPlayer::decodeLooping(uint8_t* data, int bytes, bool loop, bool* ended) {
         if (written == before) break;
     }
     if (written < bytes) std::memset(data + written, 0, size_t(bytes - written));
+    if (reachedEnd) *ended = true;
     return written;
 }
 
@@ -202,6 +204,7 @@ void OggPlayer::fillFromStart(bool loop) {
     tailQueued_ = false;
     atStart_ = true;
     startFillEnded_ = ended;
+    startFillLooped_ = loop;
 }
 
 void OggPlayer::refillHalf(int half) {
@@ -216,9 +219,13 @@ void OggPlayer::refillHalf(int half) {
 bool OggPlayer::play(bool loop, float gain, float pan) {
     if (!loaded_ || !voice_) return false;
     voice_->stop();
-    // A looping stream whose whole clip fits in the buffer must repeat
-    // inside it from the first pass on, not only from the first refill.
-    if (streamed_ && loop && atStart_ && startFillEnded_) fillFromStart(true);
+    // A stream restarts from its first sample like any sound. The buffer
+    // needs a new fill unless it holds the unplayed start already, filled
+    // for this kind of play: a clip that fits in the buffer whole repeats
+    // inside it when looping and is followed by silence otherwise.
+    if (streamed_ && (!atStart_ || (startFillEnded_ && startFillLooped_ != loop))) {
+        if (!rewindStream(loop)) return false;
+    }
     lastGain_ = gain;
     lastPan_ = pan;
     applyVolume();
@@ -237,23 +244,27 @@ void OggPlayer::stop() {
     if (voice_) voice_->stop();
     playing_ = false;
     fading_ = false;
-    // Rewind: the next play starts at the clip's first sample. A buffer that
-    // still holds the unplayed start needs no second decode.
-    if (streamed_ && loaded_ && !atStart_) {
-        voice_->setPosition(0);
-        if (ov_pcm_seek(&decoder_, 0) != 0) {
-            // A decoder that cannot seek is reopened over the same data.
-            ov_clear(&decoder_);
-            decoderOpen_ = false;
-            source_->rewind();
-            if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggMemorySource::callbacks()) != 0) {
-                loaded_ = false;
-                return;
-            }
-            decoderOpen_ = true;
+    // The next play starts at the clip's first sample. A buffer that still
+    // holds the unplayed start needs no second decode.
+    if (streamed_ && loaded_ && !atStart_) rewindStream(false);
+}
+
+bool OggPlayer::rewindStream(bool loop) {
+    voice_->setPosition(0);
+    if (ov_pcm_seek(&decoder_, 0) != 0) {
+        // A decoder that cannot seek is reopened over the same data; if even
+        // that fails the sound falls silent for good.
+        ov_clear(&decoder_);
+        decoderOpen_ = false;
+        source_->rewind();
+        if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggMemorySource::callbacks()) != 0) {
+            loaded_ = false;
+            return false;
         }
-        fillFromStart(false);
+        decoderOpen_ = true;
     }
+    fillFromStart(loop);
+    return true;
 }
 
 void OggPlayer::setBaseGain(float gain) {

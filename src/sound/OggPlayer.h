@@ -94,10 +94,14 @@ private:
     // Returns the bytes written; sets *ended when the decoder ran dry.
     int decodeInto(uint8_t* data, int bytes, bool* ended);
     // Decodes like decodeInto, rewinding at the end of the clip when loop is
-    // set; zero-fills what stays empty.
+    // set; zero-fills what stays empty. *ended tells whether the clip's end
+    // was reached, even when a loop went on past it.
     int decodeLooping(uint8_t* data, int bytes, bool loop, bool* ended);
     // Rewinds the decoder and fills the whole buffer from the clip's start.
     void fillFromStart(bool loop);
+    // Seeks back to the clip's start (reopening the decoder if it cannot
+    // seek) and refills the buffer. False when the data cannot be read again.
+    bool rewindStream(bool loop);
     void refillHalf(int half);
     bool updateStream();
 
@@ -128,4 +132,5 @@ private:
     bool tailQueued_ = false;
     bool atStart_ = true;  // the buffer holds the clip's first bytes, unplayed
     bool startFillEnded_ = false;  // the whole clip fitted in that first fill
+    bool startFillLooped_ = false; // ...and was repeated to fill the buffer
 };

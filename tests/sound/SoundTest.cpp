@@ -485,16 +485,32 @@ TEST_F(SoundModuleTest, LongStreamPlaysOnceThenStopsAndReplaysFromItsStart) {
     expectClipAt(clip.pcm, replay, mark() - replay, false);
 }
 
-TEST_F(SoundModuleTest, StoppingAStreamRewindsIt) {
-    const Clip& clip = streamClip();
-    int id = add("music/loop.ogg", clip.ogg, true);
-    playEffect(id, true, 1.0f, 0.0f);
-    run(0.9);
-    stopSound(id);
-    int replay = mark();
-    playEffect(id, true, 1.0f, 0.0f);
-    run(1.0);
-    expectClipAt(clip.pcm, replay, mark() - replay, true);
+TEST_F(SoundModuleTest, AStreamPlayedAgainStartsFromItsFirstSample) {
+    struct Case {
+        const char* what;
+        const Clip* clip;
+        bool stopFirst, firstLoop, secondLoop;
+    } cases[] = {
+        {"stopped, then played again", &streamClip(), true, true, true},
+        {"played again while playing", &streamClip(), false, true, false},
+        {"short clip: looping after once", &tinyClip(), false, false, true},
+        {"short clip: once after looping", &tinyClip(), true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shutdownSound();
+        out.clear();
+        initSoundWithMixer(&mixer);
+        setSoundUpdatesEnabled(true);
+        int id = add("music/loop.ogg", c.clip->ogg, true);
+        playEffect(id, c.firstLoop, 1.0f, 0.0f);
+        run(0.9);
+        if (c.stopFirst) stopSound(id);
+        int replay = mark();
+        playEffect(id, c.secondLoop, 1.0f, 0.0f);
+        run(c.secondLoop ? 2.0 : 0.3);
+        expectClipAt(c.clip->pcm, replay, mark() - replay, c.secondLoop);
+    }
 }
 
 // -------------------------------------------------------------------- music
