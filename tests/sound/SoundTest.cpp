@@ -649,3 +649,25 @@ TEST(SoundOnAudioDevice, PlaysInRealTimeOnTheDeviceThread) {
     shutdownSound();
     EXPECT_FALSE(soundAvailable());
 }
+
+TEST(SoundOnAudioDevice, WithoutAUsableDriverSoundsStillGetIds) {
+    const char* previous = getenv("SDL_AUDIODRIVER");
+    std::string saved = previous ? previous : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    initSound(nullptr);
+    EXPECT_FALSE(soundAvailable());
+    const auto& ogg = effectClip().ogg;
+    EXPECT_EQ(createSound("a", ogg.data(), int(ogg.size()), false), 0);
+    EXPECT_EQ(createSound("b", ogg.data(), int(ogg.size()), true), 1);
+    setSoundUpdatesEnabled(true);
+    playEffect(0, false, 1.0f, 0.0f);
+    playMusic(1, true, 1.0f);
+    updateSounds(0.1f);
+    EXPECT_FALSE(isSoundPlaying(0));
+    EXPECT_EQ(currentMusicId(), -1);
+    shutdownSound();
+    if (previous)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
