@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/String.h"
+
+// Where the scene engine finds its content: resource names by prefix, the
+// picture folders, and whole files as text. The game reads through content
+// resource manager 0; tests give the engine content of their own.
+class SceneContent {
+public:
+    virtual ~SceneContent() = default;
+    // Every resource name that begins with prefix, in a stable order.
+    virtual Array<String> listResources(const String& prefix) = 0;
+    // The folders under a folder name (full paths).
+    virtual Array<String> listFolders(const String& prefix) = 0;
+    // Makes the names of a loose folder known.
+    virtual void addFolder(const String& folder) = 0;
+    // A new zero-terminated copy of the resource (delete[] by the caller);
+    // null when it is missing.
+    virtual char* readBuffer(const String& name) = 0;
+};
+
+// Content resource manager 0.
+class ResourceManagerContent : public SceneContent {
+public:
+    Array<String> listResources(const String& prefix) override;
+    Array<String> listFolders(const String& prefix) override;
+    void addFolder(const String& folder) override;
+    char* readBuffer(const String& name) override;
+};

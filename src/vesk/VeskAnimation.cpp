@@ -1,0 +1,215 @@
+#include "vesk/VeskAnimation.h"
+
+#include "vesk/VeskComponent.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
+
+#include <cmath>
+#include <string>
+
+// ---- draggable ----------------------------------------------------------------------
+
+void VeskDraggable::attach(VeskComponent* component) {
+    component_ = component;
+    homeParent_ = nullptr;
+    homeIndex_ = 0;
+    homeX_ = homeY_ = 0;
+    homeTarget_ = target_ = nullptr;
+    dragging_ = false;
+    grabX_ = grabY_ = 0;
+}
+
+void VeskDraggable::resetDrag() {
+    dragging_ = false;
+    target_ = nullptr;
+    homeTarget_ = nullptr;
+}
+
+void VeskDraggable::startDrag(int mouseX, int mouseY) {
+    VeskComponent* c = component_;
+    if (!c) return;
+    homeX_ = static_cast<int16_t>(static_cast<int>(c->x()));
+    homeY_ = static_cast<int16_t>(static_cast<int>(c->y()));
+    grabX_ = mouseX - c->screenX();
+    grabY_ = mouseY - c->screenY();
+    dragging_ = true;
+    homeParent_ = c->parent();
+    homeIndex_ = homeParent_ ? homeParent_->indexOfChild(c) : 0;
+    if (VeskEngine* e = VeskEngine::instance()) e->setDragged(c);
+    homeTarget_ = target_;
+    target_ = nullptr;
+    VeskComponent* screen = c->screenOf();
+    if (screen && screen != c && screen != c->parent()) {
+        // Keep the component where it is on screen while it changes parent.
+        const float k = screen->absScaleX() != 0 ? screen->absScaleX() : 1.0f;
+        const float ky = screen->absScaleY() != 0 ? screen->absScaleY() : 1.0f;
+        const float sx = static_cast<float>(c->screenX() - screen->screenX()) / k;
+        const float sy = static_cast<float>(c->screenY() - screen->screenY()) / ky;
+        c->reparent(screen);
+        c->setPosition(sx, sy);
+    }
+    c->bringToFront(false);
+}
+
+void VeskDraggable::drag(const MouseEvent& event) {
+    if (!dragging_ || !component_) return;
+    VeskComponent* c = component_;
+    VeskComponent* s = c->screenOf();
+    const float k = s && s->absScaleX() != 0 ? s->absScaleX() : 1.0f;
+    const int sx = s ? s->screenX() : 0, sy = s ? s->screenY() : 0;
+    c->setPosition(static_cast<float>(static_cast<int>((event.x - grabX_ - sx) / k)),
+                   static_cast<float>(static_cast<int>((event.y - grabY_ - sy) / k)));
+    c->setMouseInside(true);
+    VeskEngine* e = VeskEngine::instance();
+    VeskComponent* root = e ? e->root() : nullptr;
+    c->recompute(true);
+    target_ = root ? root->findDropTarget(c, c->screenX(), c->screenY()) : nullptr;
+}
+
+void VeskDraggable::release(const MouseEvent&) {
+    if (!dragging_ || !component_) return;
+    dragging_ = false;
+    VeskEngine* e = VeskEngine::instance();
+    if (e && e->dragged() == component_) e->setDragged(nullptr);
+    // Drops onto targets are taken by the drop-target type; until one takes
+    // it, the component goes home.
+    VeskComponent* c = component_;
+    if (!homeTarget_ && homeParent_) {
+        c->detach();
+        homeParent_->insertChild(c, homeIndex_);
+        c->setParent(homeParent_);
+    }
+    target_ = homeTarget_;
+    c->setPosition(homeX_, homeY_);
+    c->recompute(true);
+}
+
+// ---- scale animation ----------------------------------------------------------------------
+
+void VeskScaleAnimate::attach(VeskComponent* component) {
+    component_ = component;
+    baseScaleX_ = restoreScaleX_ = component->scaleX();
+    baseScaleY_ = restoreScaleY_ = component->scaleY();
+    baseX_ = static_cast<int16_t>(static_cast<int>(component->x()));
+    baseY_ = static_cast<int16_t>(static_cast<int>(component->y()));
+    delay_ = duration_ = elapsed_ = 0;
+    amplitude_ = targetAmplitude_ = approachRate_ = 0;
+    phase_ = phaseSpeed_ = scaleSpeed_ = 0;
+}
+
+void VeskScaleAnimate::start(float delay, float duration, float amplitude, float phaseSpeed, float approachRate,
+                             float scaleSpeed) {
+    delay_ = delay;
+    duration_ = duration;
+    elapsed_ = 0;
+    phase_ = 0;
+    amplitude_ = targetAmplitude_ = amplitude;
+    phaseSpeed_ = phaseSpeed;
+    approachRate_ = approachRate;
+    scaleSpeed_ = scaleSpeed;
+}
+
+void VeskScaleAnimate::update(float dt) {
+    if (!component_) return;
+    if (delay_ > 0) {
+        delay_ -= dt;
+        return;
+    }
+    if (duration_ > 0) {
+        elapsed_ += dt;
+        if (elapsed_ > duration_) {
+            amplitude_ += dt * approachRate_ * (0 - amplitude_);
+            if (std::fabs(amplitude_) < 0.01f) {
+                finish();
+                return;
+            }
+        } else {
+            amplitude_ += dt * (targetAmplitude_ - amplitude_) * approachRate_;
+        }
+    }
+    phase_ += dt * phaseSpeed_;
+    const float s = std::sin(phase_);
+    baseScaleX_ += dt * scaleSpeed_;
+    baseScaleY_ += dt * scaleSpeed_;
+    const float w = s >= 0 ? amplitude_ * s : amplitude_ * s * 0.5f;
+    const float sx = baseScaleX_ + w, sy = baseScaleY_ + w;
+    // Dividing by the scale keeps the screen position where it was; a zero
+    // scale keeps the base position instead of dividing by zero.
+    component_->setPosition(sx != 0 ? baseX_ / sx : baseX_, sy != 0 ? baseY_ / sy : baseY_);
+    component_->setScale(sx, sy);
+}
+
+void VeskScaleAnimate::finish() {
+    VeskComponent* c = component_;
+    component_ = nullptr;
+    if (c) {
+        c->forgetScaleAnimate();
+        c->setPosition(baseX_, baseY_);
+        c->setScale(restoreScaleX_, restoreScaleY_);
+    }
+    PoolObject::release();
+}
+
+// ---- controllable -------------------------------------------------------------------------
+
+void VeskControllable::attach(VeskComponent* component) {
+    component_ = component;
+    running_ = false;
+    releaseWhenDone_ = false;
+    finishFunction_ = String();
+}
+
+void VeskControllable::startMotion(float seconds, float x, float y, const String& finishFunction,
+                                   bool releaseWhenDone) {
+    if (!component_) return;
+    startX_ = component_->x();
+    startY_ = component_->y();
+    targetX_ = x;
+    targetY_ = y;
+    lifetime_ = seconds;
+    elapsed_ = 0;
+    finishFunction_ = finishFunction;
+    releaseWhenDone_ = releaseWhenDone;
+    running_ = true;
+}
+
+void VeskControllable::update(float dt) {
+    if (!running_ || !component_) return;
+    elapsed_ += dt;
+    if (elapsed_ >= lifetime_) {
+        finish();
+        return;
+    }
+    const float t = lifetime_ > 0 ? elapsed_ / lifetime_ : 1.0f;
+    component_->setPosition(startX_ + (targetX_ - startX_) * t, startY_ + (targetY_ - startY_) * t);
+}
+
+void VeskControllable::finish() {
+    if (!running_ || !component_) return;
+    component_->setPosition(targetX_, targetY_);
+    done();
+}
+
+void VeskControllable::clear() {
+    if (!component_) return;
+    running_ = false;
+    VeskComponent* c = component_;
+    component_ = nullptr;
+    c->forgetControllable();
+    PoolObject::release();
+}
+
+void VeskControllable::done() {
+    running_ = false;
+    VeskComponent* c = component_;
+    const String function = finishFunction_;
+    if (releaseWhenDone_) {
+        component_ = nullptr;
+        c->forgetControllable();
+        PoolObject::release();
+    }
+    if (!function.isEmpty()) {
+        std::string script = function.str() + "(nil, \"" + c->id().str() + "\")";
+        if (VeskEngine* e = VeskEngine::instance()) e->runScript(script.c_str());
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/String.h"
+#include "vesk/PoolObject.h"
+
+#include <cstdint>
+
+class VeskComponent;
+struct MouseEvent;
+
+// Lets the player pick a component up with the mouse and move it; a refused
+// drop sends it back to where it was. Pooled in "DraggablePool".
+class VeskDraggable : public PoolObject {
+public:
+    explicit VeskDraggable(int index = 0) : PoolObject(index) {}
+    PoolObject* create(int index) const override { return new VeskDraggable(index); }
+
+    void attach(VeskComponent* component);
+    void startDrag(int mouseX, int mouseY);
+    void drag(const MouseEvent& event);
+    void release(const MouseEvent& event);
+    void resetDrag();
+    using PoolObject::release;
+
+    VeskComponent* component() const { return component_; }
+    bool isDragging() const { return dragging_; }
+    VeskComponent* homeParent() const { return homeParent_; }
+    int homeIndex() const { return homeIndex_; }
+    VeskComponent* target() const { return target_; }
+
+private:
+    VeskComponent* component_ = nullptr;
+    VeskComponent* homeParent_ = nullptr;
+    int homeIndex_ = 0;
+    int16_t homeX_ = 0, homeY_ = 0;
+    VeskComponent* homeTarget_ = nullptr;
+    VeskComponent* target_ = nullptr;
+    bool dragging_ = false;
+    int grabX_ = 0, grabY_ = 0;
+};
+
+// Wobbles, pulses and scales a component in and out. Pooled in
+// "ScaleAnimatePool"; updated every frame whatever the component's
+// visibility.
+class VeskScaleAnimate : public PoolObject {
+public:
+    explicit VeskScaleAnimate(int index = 0) : PoolObject(index) {}
+    PoolObject* create(int index) const override { return new VeskScaleAnimate(index); }
+
+    // Binds to a component and remembers its position and scale.
+    void attach(VeskComponent* component);
+    void start(float delay, float duration, float amplitude, float phaseSpeed, float approachRate,
+               float scaleSpeed);
+    void setBaseScale(float sx, float sy) {
+        baseScaleX_ = sx;
+        baseScaleY_ = sy;
+    }
+    float baseScaleX() const { return baseScaleX_; }
+    void update(float seconds) override;
+    // Restores the component's position and scale and goes back to the pool.
+    void finish();
+
+    VeskComponent* component() const { return component_; }
+    float amplitude() const { return amplitude_; }
+
+private:
+    VeskComponent* component_ = nullptr;
+    int16_t baseX_ = 0, baseY_ = 0;
+    float baseScaleX_ = 1, baseScaleY_ = 1;
+    float restoreScaleX_ = 1, restoreScaleY_ = 1;
+    float delay_ = 0, duration_ = 0, elapsed_ = 0;
+    float amplitude_ = 0, targetAmplitude_ = 0, approachRate_ = 0;
+    float phase_ = 0, phaseSpeed_ = 0, scaleSpeed_ = 0;
+    float fourth_ = 0;
+};
+
+// Runs a movement on a component: a targeted motion from where it stands to
+// a point over a lifetime. Pooled in "ControllablePool".
+class VeskControllable : public PoolObject {
+public:
+    explicit VeskControllable(int index = 0) : PoolObject(index) {}
+    PoolObject* create(int index) const override { return new VeskControllable(index); }
+
+    void attach(VeskComponent* component);
+    // Starts a motion to the local point (x, y) lasting seconds; the finish
+    // function is called with nil and the component's id when it ends.
+    void startMotion(float seconds, float x, float y, const String& finishFunction, bool releaseWhenDone);
+    bool isRunning() const { return running_; }
+    void update(float seconds) override;
+    // Places the component at the motion's end and runs the finish steps.
+    void finish();
+    // Stops the motion where the component stands.
+    void clear();
+
+    VeskComponent* component() const { return component_; }
+
+private:
+    void done();
+
+    VeskComponent* component_ = nullptr;
+    bool running_ = false;
+    bool releaseWhenDone_ = false;
+    float startX_ = 0, startY_ = 0, targetX_ = 0, targetY_ = 0;
+    float lifetime_ = 0, elapsed_ = 0;
+    String finishFunction_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+// Type codes of scene objects: the index of each tag in the engine's tag
+// table. An object's code selects its map in the object register and its row
+// of the containment table.
+enum VeskType : int {
+    VeskTypeScreen = 0,
+    VeskTypeImage = 1,
+    VeskTypeText = 2,
+    VeskTypeButton = 3,
+    VeskTypeTextInput = 4,
+    VeskTypeEvent = 5,
+    VeskTypeXmlNode = 6,
+    VeskTypeCodePaint = 7,
+    VeskTypeMovie = 8,
+    VeskTypeFrame = 9,
+    VeskTypeFrameSet = 10,
+    VeskTypeRegion = 11,
+    VeskTypeBehaviour = 12,
+    VeskTypeDropTarget = 13,
+    VeskTypeEmitter = 14,
+    VeskTypeBorderPanel = 15,
+    VeskTypeUnknown = 16,  // in register look-ups: any type
+    VeskTypeCount = 17,
+};
+
+// The tag of a type code ("SCREEN", ... "UNKNOWN"); "UNKNOWN" for codes out
+// of range.
+const char* veskTagOfType(int type);
+// The type code of a tag, compared without regard to case; "LINE" and
+// "ELLIPSE" give the region code. -1 for tags that are not in the table.
+int veskTypeOfTag(const char* tag);
+// Whether objects of this type code are components (have a place on screen).
+bool veskIsComponentType(int type);
+
+// State bits of a component.
+enum VeskState : unsigned {
+    VeskStateMouseInside = 1,
+    VeskStateVisible = 2,
+    VeskStateHighlighted = 4,
+    VeskStateEnabled = 8,
+    VeskStateNeverDisable = 16,
+    VeskStateModalDisabled = 32,
+    VeskStatePolygonDirty = 64,
+    VeskStateConsumeEvents = 128,
+    VeskStateWobbleOnClick = 256,
+};
+
+// The name of a state bit for debugging output; the empty text for bits
+// without a name.
+const char* veskStateName(unsigned bit);
+
+// Kinds of event handler, from the "type" attribute of an EVENT element.
+enum VeskEventKind : int {
+    VeskEventMouseEntered = 0,
+    VeskEventMouseExited = 1,
+    VeskEventMousePressed = 2,
+    VeskEventMouseReleased = 3,
+    VeskEventMouseDragged = 4,
+    VeskEventEnterScreen = 5,
+    VeskEventReturnPressed = 6,
+    VeskEventOnChange = 7,
+    VeskEventUpdate = 8,
+    VeskEventNever = 9,
+};
+
+// The kind named by an event's "type" text (any case); VeskEventNever for a
+// missing or unknown text.
+int veskEventKindOf(const char* text);

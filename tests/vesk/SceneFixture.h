@@ -1,0 +1,200 @@
+#pragma once
+
+// A scene engine over content held in memory, drawing to the recording
+// graphics device. Content files are listed in the order they are added, and
+// every read is remembered, so tests can see the order in which scripts and
+// scene files are taken.
+
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxRecordingDevice.h"
+#include "script/LuaVM.h"
+#include "vesk/SceneContent.h"
+#include "vesk/VeskComponent.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class MemoryContent : public SceneContent {
+public:
+    void add(const std::string& name, const std::string& text) { files.emplace_back(name, text); }
+
+    Array<String> listResources(const String& prefix) override {
+        Array<String> names;
+        for (const auto& f : files)
+            if (f.first.rfind(prefix.str(), 0) == 0) names.add(String(f.first));
+        return names;
+    }
+    Array<String> listFolders(const String&) override { return Array<String>(); }
+    void addFolder(const String& folder) override { addedFolders.push_back(folder.str()); }
+    char* readBuffer(const String& name) override {
+        for (const auto& f : files) {
+            if (f.first != name.str()) continue;
+            reads.push_back(f.first);
+            char* copy = new char[f.second.size() + 1];
+            std::memcpy(copy, f.second.c_str(), f.second.size() + 1);
+            return copy;
+        }
+        return nullptr;
+    }
+    // Reads of names that begin with prefix, in order.
+    std::vector<std::string> readsUnder(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const auto& r : reads)
+            if (r.rfind(prefix, 0) == 0) out.push_back(r);
+        return out;
+    }
+
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> reads;
+    std::vector<std::string> addedFolders;
+};
+
+// A solid PNG of w x h pixels.
+inline std::vector<uint8_t> solidPng(int w, int h, uint32_t argb = 0xFFFFFFFF) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+    for (int x = 0; x < w; ++x) {
+        row[size_t(x) * 4 + 0] = static_cast<uint8_t>(argb >> 16);
+        row[size_t(x) * 4 + 1] = static_cast<uint8_t>(argb >> 8);
+        row[size_t(x) * 4 + 2] = static_cast<uint8_t>(argb);
+        row[size_t(x) * 4 + 3] = static_cast<uint8_t>(argb >> 24);
+    }
+    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The log script every fixture's global folder holds: note(s) appends s and
+// a ";" to a text that getLog() returns.
+inline const char* kLogScript = R"(
+log = ""
+function note(s) log = log .. tostring(s) .. ";" end
+function getLog() return log end
+function clearLog() log = "" end
+)";
+
+struct ScreenEntry {
+    std::string id;
+    std::string path;
+    float rescale = 1;
+    float scale = 1;
+};
+
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setGfxDeviceFactory(nullptr);
+        displayGeometry() = DisplayGeometry{};
+        graphics = std::make_unique<Graphics>();
+        device = static_cast<GfxRecordingDevice*>(Graphics::device());
+        ASSERT_NE(device, nullptr);
+        picture("pic.png", 100, 50);
+        picture("corner.png", 16, 16);
+        picture("side.png", 16, 16);
+        picture("over.png", 100, 50);
+        picture("down.png", 100, 50);
+        content.add("global/log.lua", kLogScript);
+    }
+    void TearDown() override {
+        engine.reset();
+        ImageCache::clear();
+        graphics.reset();
+        Graphics::setDeviceRestoredHook(nullptr);
+        displayGeometry() = DisplayGeometry{};
+    }
+
+    static void picture(const char* name, int w, int h) {
+        const auto png = solidPng(w, h);
+        ASSERT_NE(Image::fromBytes(name, png.data(), png.size(), true), nullptr);
+    }
+
+    // Writes the start-up file and starts the engine.
+    void start(const std::string& initial, const std::vector<ScreenEntry>& screens) {
+        std::string init = "<INIT initial=\"" + initial + "\">";
+        for (const ScreenEntry& s : screens)
+            init += "<SCREENDEF id=\"" + s.id + "\" rescale=\"" + std::to_string(s.rescale) + "\" scale=\"" +
+                    std::to_string(s.scale) + "\"><LOADPATH dir=\"" + s.path + "\"/></SCREENDEF>";
+        init += "</INIT>";
+        content.add("initStart/veskinit.xml", init);
+        VeskEngineOptions options;
+        options.content = &content;
+        options.setWindowTitle = [this](const char* t) { titles.push_back(t); };
+        options.copyToClipboard = [this](const char* t) { clipboard = t; };
+        engine = std::make_unique<VeskEngine>(options);
+    }
+
+    // One level screen "main" under "levels/main/" with the given XML body.
+    void startWithScreen(const std::string& body) {
+        content.add("levels/main/screen.xml", "<VESK><SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
+        start("main", {{"main", "levels/main/"}});
+    }
+
+    template <typename T = VeskComponent>
+    T* component(const char* id, int type = VeskTypeUnknown) {
+        return dynamic_cast<T*>(engine->find(id, type));
+    }
+
+    std::string log() {
+        const char* text = nullptr;
+        if (!engine->lua().callFunction("getLog", ">s", &text) || !text) return "<no log>";
+        return text;
+    }
+    void clearLog() { engine->runScript("clearLog()"); }
+
+    static MouseEvent mouse(int kind, int x, int y) {
+        MouseEvent e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        e.button = 1;
+        return e;
+    }
+    void press(int x, int y) { engine->mousePressed(mouse(MousePressedKind, x, y)); }
+    void release(int x, int y) { engine->mouseReleased(mouse(MouseReleasedKind, x, y)); }
+    void move(int x, int y) { engine->mouseMoved(mouse(MouseMovedKind, x, y)); }
+
+    // Paints one frame and returns the draw calls it produced.
+    const std::vector<GfxRecordingDevice::DrawCall>& paintFrame() {
+        device->clearRecords();
+        engine->paint(*graphics, false);
+        Graphics::flush();
+        return device->drawCalls();
+    }
+    // Device coordinates back to design pixels (y down).
+    float px(const GfxVertex& v) const { return v.x + 0.5f; }
+    float py(const GfxVertex& v) const { return static_cast<float>(graphics->targetHeight()) - (v.y - 0.5f); }
+
+    MemoryContent content;
+    std::unique_ptr<Graphics> graphics;
+    GfxRecordingDevice* device = nullptr;
+    std::unique_ptr<VeskEngine> engine;
+    std::vector<std::string> titles;
+    std::string clipboard;
+};

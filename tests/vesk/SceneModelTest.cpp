@@ -1,0 +1,216 @@
+// The object model: attribute reading, geometry, hit polygons and the state
+// rules of components.
+
+#include "SceneFixture.h"
+
+#include "vesk/VeskEvent.h"
+#include "vesk/VeskXml.h"
+#include "vesk/components/VeskImage.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cmath>
+
+namespace {
+
+TEST(VeskXmlReading, IntegerBooleanAndFloatAttributesFollowTheContentRules) {
+    struct IntCase {
+        const char* text;
+        int expected;
+    } ints[] = {
+        {"0x80FF0000", static_cast<int>(0x80FF0000u)},
+        {"80ff00x", 0x80FF00},         // a lower-case x anywhere makes it hexadecimal
+        {"0XFF8080", 0},               // capital X: decimal, stops at the X
+        {"12ab", 12},                  // stops at the first character that does not fit
+        {"-5", -5},
+        {"x80", 77},                   // no number at all: the default
+        {"", 77},
+    };
+    for (const IntCase& c : ints) EXPECT_EQ(VeskXml::parseInt(c.text, 77), c.expected) << c.text;
+
+    struct BoolCase {
+        const char* text;
+        bool expected;
+    } bools[] = {{"true", true}, {"TRUE", true}, {"1", true},  {"yes", true}, {"Y", true},
+                 {"t", true},    {"false", false}, {"0", false}, {"no", false}, {"", false}};
+    for (const BoolCase& c : bools) EXPECT_EQ(VeskXml::parseBool(c.text), c.expected) << c.text;
+
+    char text[] = "<A f=\"abc\" g=\"2.5\" b=\"nope\"/>";
+    rapidxml::xml_document<char> doc;
+    XmlElement* a = VeskXml::parse(doc, text);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(VeskXml::floatValue(a, "f", 9), 0.0f) << "an unreadable float is 0, not the default";
+    EXPECT_EQ(VeskXml::floatValue(a, "g", 9), 2.5f);
+    EXPECT_EQ(VeskXml::floatValue(a, "missing", 9), 9.0f);
+    EXPECT_FALSE(VeskXml::boolValue(a, "b", true));
+    EXPECT_TRUE(VeskXml::boolValue(a, "missing", true));
+}
+
+TEST(VeskXmlReading, MalformedTextGivesNoTree) {
+    char text[] = "<VESK><SCREEN id=\"a\"></VESK>";
+    rapidxml::xml_document<char> doc;
+    EXPECT_EQ(VeskXml::parse(doc, text), nullptr);
+}
+
+TEST(VeskHandles, TwoLetterCodesInAnyCase) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {{"TL", 0}, {"tc", 1}, {"TR", 2}, {"cl", 4}, {"CC", 5}, {"Cr", 6},
+                 {"BL", 8}, {"BC", 9}, {"br", 10}, {"XY", 0}, {"", 0}, {nullptr, 5}};
+    for (const Case& c : cases) EXPECT_EQ(veskHandleOf(c.text), c.value) << (c.text ? c.text : "(absent)");
+}
+
+TEST(Polygon, CrossingTestAgainstARectangle) {
+    Polygon2D p;
+    const int corners[4][2] = {{150, 75}, {150, 125}, {250, 125}, {250, 75}};
+    for (int i = 0; i < 4; ++i) p.setVertex(i, corners[i][0], corners[i][1]);
+    struct Case {
+        int x, y;
+        bool inside;
+    } cases[] = {{200, 100, true}, {151, 76, true},   {249, 124, true}, {149, 100, false},
+                 {251, 100, false}, {200, 74, false}, {200, 126, false}, {-500, 100, false}};
+    for (const Case& c : cases) EXPECT_EQ(p.contains(c.x, c.y), c.inside) << c.x << "," << c.y;
+}
+
+TEST(Polygon, VertexExactlyOnTheTestSegmentCountsOnlyItsIncomingEdge) {
+    // The test segment from (100, 0) runs to (100 - 31072, 1000); the vertex
+    // (-3784, 125) lies exactly on it, one eighth of the way. The boundary
+    // passes through that vertex, so the segment crosses it once: counting
+    // both edges that meet there would call the point outside.
+    Polygon2D p;
+    p.setVertex(0, -3784, 125);
+    p.setVertex(1, 300, -400);
+    p.setVertex(2, 300, 600);
+    p.setVertex(3, -4000, 600);
+    EXPECT_TRUE(p.contains(100, 0));
+    EXPECT_FALSE(p.contains(400, 0));
+}
+
+class ModelTest : public SceneFixture {};
+
+TEST_F(ModelTest, CentredComponentGetsItsPolygonFromItsAnchor) {
+    startWithScreen(R"(<BORDERPANEL id="p" x="200" y="100" width="100" height="50"/>)");
+    auto* panel = component("p");
+    ASSERT_NE(panel, nullptr);
+    paintFrame();
+    const int expected[4][2] = {{150, 75}, {150, 125}, {250, 125}, {250, 75}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(panel->polygon().x(i), expected[i][0]) << i;
+        EXPECT_EQ(panel->polygon().y(i), expected[i][1]) << i;
+    }
+}
+
+TEST_F(ModelTest, RotationSwingsTheRectangleAboutTheParentOrigin) {
+    startWithScreen(R"(<BORDERPANEL id="p" x="100" y="0" width="10" height="10" handle="TL" rotationDegrees="90"
+                          rotation="3"/>)");
+    auto* panel = component("p");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->rotation(), static_cast<float>(M_PI / 2)) << "degrees replace the radians";
+    paintFrame();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(panel->polygon().x(i), -10);
+        EXPECT_LE(panel->polygon().x(i), 0);
+        EXPECT_GE(panel->polygon().y(i), 100);
+        EXPECT_LE(panel->polygon().y(i), 110);
+    }
+}
+
+TEST_F(ModelTest, CommonAttributesScaleColourAndCoordinateFactor) {
+    content.add("levels/main/screen.xml", R"(<VESK><SCREEN id="main">
+        <BORDERPANEL id="p" x="10" y="20" scale="2" scalex="3" colour="0x80FF0000" width="50" height="40"/>
+    </SCREEN></VESK>)");
+    start("main", {{"main", "levels/main/", 2.0f, 1.0f}});
+    auto* panel = component("p");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->scaleX(), 3);
+    EXPECT_FLOAT_EQ(panel->scaleY(), 2);
+    EXPECT_FLOAT_EQ(panel->x(), 20) << "positions are multiplied by the screen's coordinate factor";
+    EXPECT_FLOAT_EQ(panel->y(), 40);
+    EXPECT_EQ(panel->width(), 100) << "so are the panel's sizes";
+    EXPECT_EQ(panel->colour(), 0x80FF0000u);
+    paintFrame();
+    EXPECT_EQ(panel->colour(), 0xFFFF0000u) << "opacity comes only from alpha";
+}
+
+TEST_F(ModelTest, NeverDisableKeepsTheWholeSubtreeEnabled) {
+    startWithScreen(R"(<BUTTON id="outer"><BUTTON id="keep" neverDisable="true"><IMAGE id="inner" src="pic.png"/>
+                       </BUTTON><IMAGE id="other" src="pic.png"/></BUTTON>)");
+    component("outer")->setEnabled(false);
+    EXPECT_FALSE(component("outer")->isEnabled());
+    EXPECT_FALSE(component("other")->isEnabled());
+    EXPECT_TRUE(component("keep")->isEnabled());
+    EXPECT_TRUE(component("inner")->isEnabled());
+}
+
+TEST_F(ModelTest, ModalStateStopsAtNestedScreens) {
+    content.add("levels/main/screen.xml", R"(<VESK>
+        <SCREEN id="main"><IMAGE id="a" src="pic.png"/><SCREEN id="sub"/></SCREEN>
+        <SCREEN id="sub"><IMAGE id="b" src="pic.png"/></SCREEN></VESK>)");
+    start("main", {{"main", "levels/main/"}, {"sub", "levels/main/"}});
+    auto* sub = component("sub", VeskTypeScreen);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->parent(), component("main", VeskTypeScreen)) << "the embedded screen sits in its host";
+    component("main", VeskTypeScreen)->setModalDisabled(true);
+    EXPECT_TRUE(component("a")->isModalDisabled());
+    EXPECT_FALSE(sub->isModalDisabled());
+    EXPECT_FALSE(component("b")->isModalDisabled());
+}
+
+TEST_F(ModelTest, OfTwoEventsOfOneKindOnlyTheLaterRuns) {
+    startWithScreen(R"(<IMAGE id="img" src="pic.png" x="200" y="200">
+        <EVENT type="mousePressed"><LUA>note("first")</LUA></EVENT>
+        <EVENT type="mousePressed"><LUA>note("second")</LUA><LUA>note("third")</LUA></EVENT>
+    </IMAGE>)");
+    paintFrame();
+    clearLog();
+    press(200, 200);
+    EXPECT_EQ(log(), "second;third;");
+}
+
+TEST_F(ModelTest, ButtonTakesItsPolygonFromItsFirstChildOnceThatIsReady) {
+    startWithScreen(R"(<BUTTON id="btn" x="300" y="300"><IMAGE id="img" src="pic.png" x="10" y="0"/></BUTTON>)");
+    auto* btn = component("btn");
+    auto* img = component("img");
+    btn->recompute(true);
+    EXPECT_TRUE(btn->isDirty()) << "the first child is still dirty";
+    paintFrame();  // the child recomputes and writes the button's polygon
+    paintFrame();  // the button copies its first child
+    EXPECT_FALSE(btn->isDirty());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(btn->polygon().x(i), img->polygon().x(i));
+        EXPECT_EQ(btn->polygon().y(i), img->polygon().y(i));
+    }
+    EXPECT_EQ(img->polygon().x(0), 260) << "310 less half the width";
+    img->setPosition(20, 0);
+    EXPECT_TRUE(btn->isDirty()) << "a dirty child marks its button";
+}
+
+TEST_F(ModelTest, AlphaSpreadsToDescendantsAtOnce) {
+    startWithScreen(R"(<BUTTON id="btn" alpha="0.5"><IMAGE id="img" src="pic.png" alpha="0.5"/></BUTTON>)");
+    paintFrame();
+    component("btn")->setAlpha(0.25f);
+    EXPECT_FLOAT_EQ(component("img")->absAlpha(), 0.125f);
+}
+
+TEST_F(ModelTest, TreeOperationsKeepOrderAndParents) {
+    startWithScreen(R"(<IMAGE id="a" src="pic.png"/><IMAGE id="b" src="pic.png"/><IMAGE id="c" src="pic.png"/>)");
+    auto* screen = component("main", VeskTypeScreen);
+    auto* a = component("a");
+    auto* c = component("c");
+    screen->bringChildToFront(a);
+    EXPECT_EQ(screen->indexOfChild(a), 2);
+    screen->moveChild(a, 0);
+    EXPECT_EQ(screen->indexOfChild(a), 0);
+    c->detach();
+    EXPECT_EQ(c->parent(), nullptr);
+    EXPECT_EQ(screen->indexOfChild(c), -1);
+    c->reparent(a);
+    EXPECT_EQ(c->parent(), a);
+    EXPECT_EQ(a->indexOfChild(c), 0);
+    c->bringToFront(true);
+    EXPECT_EQ(c->parent(), screen) << "brought into its screen";
+    EXPECT_EQ(screen->indexOfChild(c), screen->childCount() - 1);
+}
+
+}  // namespace
