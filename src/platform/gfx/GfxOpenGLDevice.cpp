@@ -25,8 +25,8 @@ void prepareGLWindowAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
 namespace {
@@ -103,6 +103,7 @@ namespace {
     X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                            \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                      \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv) \
     X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                              \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                        \
     X(PFNGLFINISHPROC, glFinish)
@@ -145,17 +146,22 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// Variants: TEXTURED multiplies by the texture; ALPHA_TEST drops fragments
+// below the reference.
+const char* kFragmentShader = R"(
 in vec4 vColour;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
-uniform int uUseTexture;
-uniform float uAlphaRef;   // below this the fragment is dropped; < 0: no test
+uniform float uAlphaRef;
 out vec4 fragColour;
 void main() {
     vec4 c = vColour;
-    if (uUseTexture != 0) c *= texture(uTexture, vTexCoord);
+#ifdef TEXTURED
+    c *= texture(uTexture, vTexCoord);
+#endif
+#ifdef ALPHA_TEST
     if (c.a < uAlphaRef) discard;
+#endif
     fragColour = c;
 }
 )";
@@ -214,6 +220,10 @@ public:
     int w_, h_;
     GfxTexture* texture_;
     GLuint framebuffer = 0, colour = 0, depthStencil = 0;
+    // The window's own framebuffer (back buffer of the window's exact
+    // size): rows stored bottom first, unlike every other target.
+    bool direct = false;
+    bool ready() const { return framebuffer != 0 || direct; }
 };
 
 class GlTexture : public GfxTexture {
@@ -294,8 +304,15 @@ private:
     SDL_GLContext context_ = nullptr;
     std::thread::id glThread_;
     bool s3tc_ = false;
-    GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0;
-    GLint uMatrix_ = -1, uTarget_ = -1, uUseTexture_ = -1, uAlphaRef_ = -1, uTexture_ = -1;
+    struct Program {
+        GLuint program = 0;
+        GLint matrix = -1, target = -1, alphaRef = -1, texture = -1;
+    };
+    // [textured][alpha test]
+    Program programs_[2][2];
+    bool alphaTest_ = false;
+    float alphaRef_ = -1.0f;
+    GLuint vertexArray_ = 0, vertexBuffer_ = 0;
     int vertexCapacity_ = 0;
     GfxVertex* mapped_ = nullptr;
     std::vector<GfxVertex> staging_;
@@ -357,9 +374,10 @@ GfxResult GlDevice::reset(const GfxPresentParams& params) {
 }
 
 bool GlDevice::buildProgram() {
-    auto compile = [&](GLenum type, const char* source) -> GLuint {
+    auto compile = [&](GLenum type, const std::string& source) -> GLuint {
         GLuint shader = gl_.glCreateShader(type);
-        gl_.glShaderSource(shader, 1, &source, nullptr);
+        const char* text = source.c_str();
+        gl_.glShaderSource(shader, 1, &text, nullptr);
         gl_.glCompileShader(shader);
         GLint ok = 0;
         gl_.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -372,34 +390,54 @@ bool GlDevice::buildProgram() {
         }
         return shader;
     };
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) return false;
-    program_ = gl_.glCreateProgram();
-    gl_.glAttachShader(program_, vs);
-    gl_.glAttachShader(program_, fs);
-    gl_.glLinkProgram(program_);
-    gl_.glDeleteShader(vs);
-    gl_.glDeleteShader(fs);
-    GLint ok = 0;
-    gl_.glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        gl_.glGetProgramInfoLog(program_, sizeof log - 1, nullptr, log);
-        logLine("graphics: shader program does not link: %s", log);
-        return false;
-    }
-    uMatrix_ = gl_.glGetUniformLocation(program_, "uMatrix");
-    uTarget_ = gl_.glGetUniformLocation(program_, "uTarget");
-    uUseTexture_ = gl_.glGetUniformLocation(program_, "uUseTexture");
-    uAlphaRef_ = gl_.glGetUniformLocation(program_, "uAlphaRef");
-    uTexture_ = gl_.glGetUniformLocation(program_, "uTexture");
-    gl_.glUseProgram(program_);
-    gl_.glUniform1i(uTexture_, 0);
+    for (int textured = 0; textured < 2; ++textured)
+        for (int test = 0; test < 2; ++test) {
+            std::string header = "#version 330 core\n";
+            if (textured) header += "#define TEXTURED\n";
+            if (test) header += "#define ALPHA_TEST\n";
+            GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+            GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentShader);
+            if (!vs || !fs) return false;
+            Program& p = programs_[textured][test];
+            p.program = gl_.glCreateProgram();
+            gl_.glAttachShader(p.program, vs);
+            gl_.glAttachShader(p.program, fs);
+            gl_.glLinkProgram(p.program);
+            gl_.glDeleteShader(vs);
+            gl_.glDeleteShader(fs);
+            GLint ok = 0;
+            gl_.glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                char log[1024] = {};
+                gl_.glGetProgramInfoLog(p.program, sizeof log - 1, nullptr, log);
+                logLine("graphics: shader program does not link: %s", log);
+                return false;
+            }
+            p.matrix = gl_.glGetUniformLocation(p.program, "uMatrix");
+            p.target = gl_.glGetUniformLocation(p.program, "uTarget");
+            p.alphaRef = gl_.glGetUniformLocation(p.program, "uAlphaRef");
+            p.texture = gl_.glGetUniformLocation(p.program, "uTexture");
+            gl_.glUseProgram(p.program);
+            if (p.texture >= 0) gl_.glUniform1i(p.texture, 0);
+        }
     return true;
 }
 
 bool GlDevice::makeSurface(GlSurface& surface) {
+    if (!surface.texture_) {
+        // When the window is exactly the back buffer's size, draw straight
+        // into it: no copy at present, and the rasteriser's fast paths apply.
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        GLint stencilBits = 0;
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+        if (w == surface.w_ && h == surface.h_ && stencilBits >= 8) {
+            surface.direct = true;
+            boundTarget_ = nullptr;
+            return true;
+        }
+    }
     gl_.glGenFramebuffers(1, &surface.framebuffer);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
     if (surface.texture_) {
@@ -438,6 +476,7 @@ void GlDevice::freeSurface(GlSurface& surface) {
         if (surface.depthStencil) pendingRenderbuffers_.push_back(surface.depthStencil);
     }
     surface.framebuffer = surface.colour = surface.depthStencil = 0;
+    surface.direct = false;
 }
 
 void GlDevice::deletePending() {
@@ -471,7 +510,9 @@ void GlDevice::destroy() {
         if (backBuffer_) freeSurface(*backBuffer_);
         if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
         if (vertexArray_) gl_.glDeleteVertexArrays(1, &vertexArray_);
-        if (program_) gl_.glDeleteProgram(program_);
+        for (auto& row : programs_)
+            for (Program& p : row)
+                if (p.program) gl_.glDeleteProgram(p.program);
     }
     backBuffer_.reset();
     SDL_GL_DeleteContext(context_);
@@ -486,6 +527,10 @@ bool GlDevice::beginScene() {
 
 void GlDevice::present() {
     if (!context_ || !onGlThread() || !backBuffer_) return;
+    if (backBuffer_->direct) {
+        SDL_GL_SwapWindow(window_);
+        return;
+    }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer);
@@ -512,7 +557,7 @@ bool GlDevice::setRenderTarget(GfxSurface* target) {
     // CPU-written pixels go up before anything is drawn over them.
     if (surface->texture_ && static_cast<GlTexture*>(surface->texture_)->dirty)
         realise(*static_cast<GlTexture*>(surface->texture_));
-    if (!surface->framebuffer && !makeSurface(*surface)) {
+    if (!surface->ready() && !makeSurface(*surface)) {
         freeSurface(*surface);
         return false;
     }
@@ -683,7 +728,10 @@ void GlDevice::applyStates() {
     if (!statesDirty_) return;
     statesDirty_ = false;
     auto s = [&](GfxState st) { return states_[size_t(st)]; };
-    if (s(GfxState::ZEnable)) gl_.glEnable(GL_DEPTH_TEST);
+    // A depth test that always passes and writes nothing changes nothing:
+    // leave it off, which saves the rasteriser a depth read per fragment.
+    const bool depthMatters = s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways);
+    if (depthMatters) gl_.glEnable(GL_DEPTH_TEST);
     else gl_.glDisable(GL_DEPTH_TEST);
     gl_.glDepthFunc(compareToGl(s(GfxState::ZFunc)));
     gl_.glDepthMask(s(GfxState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
@@ -701,41 +749,45 @@ void GlDevice::applyStates() {
                     mask & GfxWriteBlue ? GL_TRUE : GL_FALSE, mask & GfxWriteAlpha ? GL_TRUE : GL_FALSE);
     // Alpha test: only "greater or equal" and "greater" are used; a
     // reference of r passes alphas of at least r / 255.
+    // With blending by source alpha and no depth or stencil writes, a
+    // fragment the alpha test would drop (alpha < 1/255) changes no pixel,
+    // so the test is skipped; "discard" is costly for the rasteriser.
+    const uint32_t src = s(GfxState::SrcBlend), dst = s(GfxState::DestBlend);
+    const bool blendHidesTransparent = s(GfxState::AlphaBlendEnable) && src == GfxBlendSrcAlpha &&
+                                       (dst == GfxBlendInvSrcAlpha || dst == GfxBlendOne);
+    const bool testMatters = !blendHidesTransparent || s(GfxState::StencilEnable) || depthMatters;
     float ref = -1.0f;
-    if (s(GfxState::AlphaTestEnable)) {
+    if (s(GfxState::AlphaTestEnable) && testMatters) {
         const uint32_t func = s(GfxState::AlphaFunc);
         const float r = static_cast<float>(s(GfxState::AlphaRef) & 255u);
         if (func == GfxCompareGreaterEqual) ref = (r - 0.5f) / 255.0f;
         else if (func == GfxCompareGreater) ref = (r + 0.5f) / 255.0f;
     }
-    gl_.glUniform1f(uAlphaRef_, ref);
+    alphaTest_ = ref >= 0.0f;
+    alphaRef_ = ref;
 }
 
 void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
     if (!context_ || !onGlThread() || !target_ || !vertexBuffer_) return;
     const int count = gfxVertexCount(type, primitiveCount);
     if (firstVertex < 0 || count <= 0 || firstVertex + count > vertexCapacity_) return;
-    gl_.glUseProgram(program_);
     gl_.glBindVertexArray(vertexArray_);
     if (texture_ && !realise(*texture_)) return;
     bindTarget(target_);
     applyStates();
-    if (matrixDirty_) {
-        const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
-        // Row-vector matrix memory read column-major is its transpose:
-        // exactly what "uMatrix * p" needs.
-        gl_.glUniformMatrix4fv(uMatrix_, 1, GL_FALSE, m.m);
-        matrixDirty_ = false;
-    }
+    const Program& p = programs_[texture_ ? 1 : 0][alphaTest_ ? 1 : 0];
+    gl_.glUseProgram(p.program);
+    // Row-vector matrix memory read column-major is its transpose: exactly
+    // what "uMatrix * p" needs.
+    const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
+    gl_.glUniformMatrix4fv(p.matrix, 1, GL_FALSE, m.m);
     // Half a pixel right and down in the target; then flip y.
-    const float ndcX = 1.0f / static_cast<float>(target_->w_), ndcY = -1.0f / static_cast<float>(target_->h_);
-    gl_.glUniform3f(uTarget_, ndcX, ndcY, -1.0f);
-    gl_.glActiveTexture(GL_TEXTURE0);
+    gl_.glUniform3f(p.target, 1.0f / static_cast<float>(target_->w_), -1.0f / static_cast<float>(target_->h_),
+                    target_->direct ? 1.0f : -1.0f);
+    if (alphaTest_) gl_.glUniform1f(p.alphaRef, alphaRef_);
     if (texture_) {
+        gl_.glActiveTexture(GL_TEXTURE0);
         gl_.glBindTexture(GL_TEXTURE_2D, texture_->name);
-        gl_.glUniform1i(uUseTexture_, 1);
-    } else {
-        gl_.glUniform1i(uUseTexture_, 0);
     }
     gl_.glDrawArrays(primitiveToGl(type), firstVertex, count);
 }
@@ -763,8 +815,10 @@ void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
         for (int i = 0; i < count; ++i) {
             const GfxRect& r = rects[i];
             if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
-            // Rows are stored top first, so target rows are scissor rows.
-            gl_.glScissor(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1);
+            // Rows are stored top first, so target rows are scissor rows;
+            // the window's framebuffer counts from the bottom.
+            const int y = target_->direct ? target_->h_ - r.y2 : r.y1;
+            gl_.glScissor(r.x1, y, r.x2 - r.x1, r.y2 - r.y1);
             gl_.glClear(mask);
         }
         gl_.glDisable(GL_SCISSOR_TEST);
@@ -776,7 +830,21 @@ bool GlDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {
     if (!context_ || !onGlThread() || !target_ || !out) return false;
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > target_->w_ || y + height > target_->h_) return false;
     bindTarget(target_);
-    gl_.glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    while (gl_.glGetError() != GL_NO_ERROR) {
+    }
+    if (!target_->direct) {
+        gl_.glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+        return gl_.glGetError() == GL_NO_ERROR;
+    }
+    gl_.glReadPixels(x, target_->h_ - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint32_t* a = out + size_t(top) * size_t(width);
+        uint32_t* b = out + size_t(bottom) * size_t(width);
+        std::memcpy(row.data(), a, size_t(width) * 4);
+        std::memcpy(a, b, size_t(width) * 4);
+        std::memcpy(b, row.data(), size_t(width) * 4);
+    }
     return gl_.glGetError() == GL_NO_ERROR;
 }
 

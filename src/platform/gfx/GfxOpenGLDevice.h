@@ -13,9 +13,10 @@
 // before the first Graphics is made. prepareGLWindowAttributes() sets:
 //     SDL_GL_CONTEXT_MAJOR_VERSION 3, SDL_GL_CONTEXT_MINOR_VERSION 3,
 //     SDL_GL_CONTEXT_PROFILE_MASK core, SDL_GL_DOUBLEBUFFER 1,
-//     SDL_GL_DEPTH_SIZE 0, SDL_GL_STENCIL_SIZE 0 (the device draws into its
-//     own off-screen target with depth and stencil, and stretches it to the
-//     window at present).
+//     SDL_GL_DEPTH_SIZE 24, SDL_GL_STENCIL_SIZE 8.
+// The back buffer is an off-screen target stretched to the window at
+// present; when the window's drawable is exactly the back buffer's size the
+// device draws into the window directly (same picture, no copy).
 //
 // The device creates its context on platformNativeWindow() and makes it
 // current on the calling thread, which becomes the drawing thread. Texture
