@@ -1,0 +1,2 @@
+-- Title screen script: runs each time the title screen is loaded.
+TitleShownAt = Seconds

@@ -1,0 +1,321 @@
+#include "game/GameEngine.h"
+
+#include "app/Platform.h"
+#include "graphics/Image.h"
+#include "platform/Log.h"
+#include "resources/ContentWiring.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourcePaths.h"
+#include "script/LuaVM.h"
+#include "sound/Sound.h"
+#include "text/GfxFont.h"
+#include "text/JLabel.h"
+#include "text/TextResources.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <strings.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr float kDesignWidth = 1280.0f;
+constexpr float kDesignHeight = 960.0f;
+constexpr int kPreSplash = 0, kPublisherLogo = 1, kMakerLogo = 2, kPostSplash = 3, kLastSplash = 4;
+
+bool fileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The resource managers serve the text module's fonts and styles file.
+bool readFromContent(const String& name, std::vector<uint8_t>& bytes) {
+    void* data = nullptr;
+    const int length = ResourceManager::getInstance(0)->readBytes(name, &data);
+    if (length <= 0 || !data) return false;
+    const uint8_t* begin = static_cast<const uint8_t*>(data);
+    bytes.assign(begin, begin + length);
+    delete[] static_cast<uint8_t*>(data);
+    return true;
+}
+
+}  // namespace
+
+GameEngine::GameEngine(ShellOptions options) : options_(std::move(options)), loader_(this) {
+    if (!options_.sleep)
+        options_.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    if (!options_.exitProcess) options_.exitProcess = [](int status) { std::_Exit(status); };
+}
+
+GameEngine::~GameEngine() {
+    // A quit during start-up waits for the loader: load() uses this object.
+    loader_.waitfor();
+    if (options_.deleteSceneWithShell) delete scene_;
+}
+
+std::string GameEngine::splashPicturePath(const char* name) {
+    return ResourcePaths::exeParent().str() + name;
+}
+
+void GameEngine::startUp() {
+    debugMode_ = false;
+    setWindowIcon(101);
+    setGamePhase(0);
+    installContentHandlers();
+    setTextResourceReader(readFromContent);
+
+    ResourceManager* preload = ResourceManager::getInstance(1);
+    preload->setBundle("preload");
+    preload->addFolder("./");
+    preload->addFolder("images/");
+    preload->start();
+    while (preload->isBusy()) options_.sleep(100);
+
+    ResourceManager* content = ResourceManager::getInstance(0);
+    content->setBundle("res");
+    for (const char* folder :
+         {"./", "images/", "fonts/fontImages/", "scripts/", "sounds/", "vesk/", "fonts/", "global/", "levels/"})
+        content->addFolder(folder);
+    for (const String& path : content->listFolders("levels")) {
+        if (path.indexOf(".svn") >= 0) continue;
+        String folder("levels/");
+        folder.append(ResourceManager::baseName(path));
+        folder.append("/");
+        content->addFolder(folder);
+    }
+
+    // Fonts live until the process ends.
+    new GfxFont("s", -10, -4);
+
+    content->queueRequest("DXT3_ImgAtlas.iaf");
+    content->queueRequest("DXT1_ImgAtlas.iaf");
+    content->queueRequest("SndAtlas.saf");
+    content->start();
+
+    splashImage_ = nullptr;
+    splashIndex_ = -1;
+    nextSplash();
+
+    engineReady_.store(false, std::memory_order_release);
+    loader_.start();
+}
+
+void GameEngine::load() {
+    ImageCache::assembleQuadImages();
+    if (options_.sceneFactory) scene_ = options_.sceneFactory(*this);
+
+    ResourceManager* content = ResourceManager::getInstance(0);
+    for (const String& name : content->listResources("sounds")) content->getResource(name, false, true);
+
+    setSoundUpdatesEnabled(true);
+    engineReady_.store(true, std::memory_order_release);
+
+    if (LuaVM* host = LuaVM::instance()) {
+        if (fileExists(kSaveGamePath)) host->runFile(kSaveGamePath);
+        host->runString("loadGame()");
+    }
+    loaded_.store(true, std::memory_order_release);
+}
+
+// ---- splash ------------------------------------------------------------------
+
+Image* GameEngine::loadFullScreenPicture(const char* name) {
+    const std::string path = splashPicturePath(name);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Image* picture = ImageCache::registerImageFromBytes(name, bytes.data(), bytes.size());
+    if (picture && picture->width() > 0 && picture->height() > 0) return picture;
+    // A picture that does not decode has no size to scale by: skip it.
+    logLine("Splash picture %s could not be read", path.c_str());
+    return nullptr;
+}
+
+Image* GameEngine::loadLogo(const char* name) {
+    ResourceManager* preload = ResourceManager::getInstance(1);
+    if (preload->isBundlePresent()) return ImageCache::get(name, true);
+    std::string inImages = std::string("images/") + name;
+    preload->release(preload->getResource(String(inImages), false, true));
+    return ImageCache::get(String(inImages), true);
+}
+
+void GameEngine::nextSplash() {
+    if (splashIndex_ >= kLastSplash) return;
+    splashScaleX_ = splashScaleY_ = 1;
+    ++splashIndex_;
+    switch (splashIndex_) {
+        case kPreSplash:
+        case kPostSplash: {
+            Image* picture = loadFullScreenPicture(splashIndex_ == kPreSplash ? "/presplash.png" : "/postsplash.png");
+            if (picture) {
+                splashImage_ = picture;
+                splashScaleX_ = kDesignWidth / static_cast<float>(picture->width());
+                splashScaleY_ = kDesignHeight / static_cast<float>(picture->height());
+            }
+            // The post-splash picture is shown by the last stage only.
+            if (!picture || splashIndex_ == kPostSplash) {
+                const float keepX = splashScaleX_, keepY = splashScaleY_;
+                const bool keepScale = picture != nullptr;
+                nextSplash();
+                if (keepScale) splashScaleX_ = keepX, splashScaleY_ = keepY;
+                return;
+            }
+            break;
+        }
+        case kPublisherLogo:
+            splashImage_ = loadLogo("ardo.png");
+            break;
+        case kMakerLogo:
+            splashImage_ = loadLogo("vantorel.png");
+            break;
+        case kLastSplash:
+            if (isLoaded()) setGamePhase(1);
+            break;
+    }
+    fadePhase_ = 0;
+    fadeTimer_ = 0;
+    splashAlpha_ = 0;
+}
+
+void GameEngine::updateSplash(float seconds) {
+    if (splashIndex_ >= kLastSplash && isLoaded()) setGamePhase(1);
+    fadeTimer_ += seconds;
+    if (fadePhase_ == 0) {
+        splashAlpha_ = options_.fadeInSeconds > 0 ? fadeTimer_ / options_.fadeInSeconds : 2.0f;
+        if (splashAlpha_ > 1) {
+            splashAlpha_ = 1;
+            fadePhase_ = 1;
+            fadeTimer_ = 0;
+        }
+    }
+    if (fadePhase_ == 1) {
+        // The last stage holds until the game phase begins.
+        const bool held = options_.holdSeconds > 0 ? fadeTimer_ > options_.holdSeconds : true;
+        if (splashIndex_ < kLastSplash && held) {
+            fadePhase_ = 2;
+            fadeTimer_ = 0;
+        }
+    }
+    if (fadePhase_ == 2) {
+        splashAlpha_ = options_.fadeOutSeconds > 0 ? 1 - fadeTimer_ / options_.fadeOutSeconds : -1.0f;
+        if (splashAlpha_ < 0) nextSplash();
+    }
+}
+
+void GameEngine::paintSplash(Graphics& g) {
+    g.setColour(0xFFFFFF);
+    g.fillRect(0, 0, static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
+    if (splashImage_)
+        g.drawImageScaled(splashImage_, kDesignWidth / 2, kDesignHeight / 2, AnchorCentre, 0xFFFFFF, splashScaleX_,
+                          splashScaleY_, splashAlpha_);
+}
+
+// ---- frames ------------------------------------------------------------------
+
+void GameEngine::sleepAfterFrame() { options_.sleep(kFrameSleepMs); }
+
+void GameEngine::frame() {
+    handleKeys();
+    float seconds = static_cast<float>(frameSeconds());
+    if (seconds > kMaxFrameSeconds) seconds = kMaxFrameSeconds;
+    if (gamePhase() != 0 && isEngineReady() && scene_) scene_->update(seconds);
+    if (gamePhase() == 0) updateSplash(seconds);
+    renderFrame();
+    sleepAfterFrame();
+}
+
+void GameEngine::paintContents(Graphics& g) {
+    g.setColour(0x000000);
+    g.fillRect(0, 0, static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
+    if (gamePhase() == 0) paintSplash(g);
+    else if (scene_) scene_->paint(g);
+}
+
+// ---- input -------------------------------------------------------------------
+
+void GameEngine::handleKeys() {
+    if (!hasQueuedKey()) return;
+    const int code = popKey();
+    if (gamePhase() == 0) return;  // keys during the splash are dropped
+    if (isEngineReady() && scene_) scene_->keyPressed(code);
+
+    if (!debugMode_) {
+        if (code == kDebugSequence[debugCodePosition_]) {
+            if (++debugCodePosition_ == kDebugSequenceLength) {
+                debugMode_ = true;
+                if (LuaVM* host = LuaVM::instance()) host->callFunction("soundEvent", "sid>", "SFX_BOUNCE", 1, 0.0);
+                if (scene_) {
+                    scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
+                    scene_->setVisibleById("SKIP_CONVERSATION");
+                }
+            }
+        } else if (code > 0) {
+            debugCodePosition_ = 0;
+        }
+        return;
+    }
+
+    if (!scene_) return;
+    switch (code) {
+        case 1:  // Escape
+            scene_->changeScreen("SCREEN_TITLE");
+            stopAllSounds();
+            break;
+        case 8:  // 7
+            scene_->toggleIdDebug();
+            break;
+        case 9:  // 8
+            scene_->togglePolygonDebug();
+            break;
+        case 10:  // 9
+            scene_->toggleShowCoordinates();
+            break;
+        case 62:  // F4
+            if (LuaVM* host = LuaVM::instance()) host->loadScript("sounds.lua");
+            break;
+        case 64:  // F6
+            scene_->reloadAll();
+            if (LuaVM* host = LuaVM::instance(); host && fileExists(kSaveGamePath)) host->runFile(kSaveGamePath);
+            scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
+            scene_->setVisibleById("SKIP_CONVERSATION");
+            break;
+        default:
+            break;
+    }
+}
+
+void GameEngine::mouseDragged(MouseEvent event) {
+    if (gamePhase() == 1 && isEngineReady() && scene_) scene_->mouseDragged(event);
+}
+void GameEngine::mouseMoved(MouseEvent event) {
+    if (gamePhase() == 1 && isEngineReady() && scene_) scene_->mouseMoved(event);
+}
+void GameEngine::mouseClicked(MouseEvent event) {
+    if (gamePhase() == 1 && isEngineReady() && scene_) scene_->mouseClicked(event);
+}
+void GameEngine::mousePressed(MouseEvent event) {
+    if (gamePhase() == 1 && isEngineReady() && scene_) scene_->mousePressed(event);
+}
+void GameEngine::mouseReleased(MouseEvent event) {
+    if (gamePhase() == 1 && isEngineReady() && scene_) scene_->mouseReleased(event);
+}
+
+void GameEngine::deviceRestored() { JLabel::invalidateAll(); }
+
+// ---- listener ------------------------------------------------------------------
+
+void GameEngine::action(const char* name, int) {
+    if (gamePhase() != 1 || !name || strcasecmp(name, "ACTION_QUIT") != 0) return;
+    quitApplication();
+    options_.exitProcess(1);
+}
+
+void GameEngine::paint(Graphics&, const char*, int, int, int) {}
+
+const char* GameEngine::text(int index) { return index == 0 ? listenerText_ : nullptr; }
+
+double GameEngine::getEngineValue(const char*, int) { return 0.0; }

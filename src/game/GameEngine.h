@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/DezozeduVaviva.h"
+#include "game/GameScene.h"
+#include "graphics/Graphics.h"
+#include "resources/BackgroundLoader.h"
+#include "resources/Loadable.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Image;
+class GameEngine;
+
+// Settings of the shell that tests and benchmarks change; the defaults are
+// the game's own.
+struct ShellOptions {
+    // Builds the scene engine on the loader thread, with the shell as its
+    // listener. Null: the game's own scene engine (when it is linked in).
+    std::function<GameScene*(GameEngine& shell)> sceneFactory;
+    // Fade timing of the splash pictures, in seconds.
+    float fadeInSeconds = 0.8f;
+    float holdSeconds = 3.0f;
+    float fadeOutSeconds = 1.5f;
+    // Pause after each presented frame.
+    std::function<void(int milliseconds)> sleep;
+    // Ends the process at once (the quit command).
+    std::function<void(int status)> exitProcess;
+    // The game keeps its scene engine until the process ends; tests that
+    // make several shells let each shell delete its own.
+    bool deleteSceneWithShell = false;
+};
+
+// The game's engine: registers the content with the resource managers,
+// shows the splash pictures while a loader thread builds the scene engine,
+// loads the sounds and runs the save game, then hands every frame and input
+// event to the scene engine. Also the scene engine's listener (the quit
+// command) and the keeper of the debug keys.
+class GameEngine : public DezozeduVaviva, public Initialisable, public Loadable {
+public:
+    static constexpr int kSplashStages = 5;
+    static constexpr float kMaxFrameSeconds = 0.3f;
+    static constexpr int kFrameSleepMs = 10;
+    static constexpr int kDebugSequenceLength = 8;
+    // T A R R O W I N as keyboard scan codes.
+    static constexpr int kDebugSequence[kDebugSequenceLength] = {20, 30, 19, 19, 24, 17, 23, 49};
+    static constexpr const char* kSaveGamePath = "savegame.lua";
+
+    explicit GameEngine(ShellOptions options = ShellOptions());
+    ~GameEngine() override;
+
+    // ---- engine base ------------------------------------------------------
+    void startUp() override;
+    void frame() override;
+    void paintContents(Graphics& g) override;
+    void mouseDragged(MouseEvent event) override;
+    void mouseMoved(MouseEvent event) override;
+    void mouseClicked(MouseEvent event) override;
+    void mousePressed(MouseEvent event) override;
+    void mouseReleased(MouseEvent event) override;
+    void focusLost() override {}
+    void focusGained() override {}
+    void deviceRestored() override;
+
+    // ---- loader thread ----------------------------------------------------
+    void load() override;
+
+    // ---- scene engine listener ----------------------------------------------
+    void action(const char* name, int value);
+    void paint(Graphics& g, const char* id, int value, int x, int y);
+    const char* text(int index);
+    double getEngineValue(const char* name, int value);
+
+    // ---- the shell's own steps (public for tests) -----------------------------
+    void nextSplash();
+    void updateSplash(float seconds);
+    void paintSplash(Graphics& g);
+    void handleKeys();
+
+    // ---- state ---------------------------------------------------------------
+    bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
+    bool isEngineReady() const { return engineReady_.load(std::memory_order_acquire); }
+    int gamePhase() const { return gamePhase_.load(std::memory_order_acquire); }
+    int splashIndex() const { return splashIndex_; }
+    Image* splashImage() const { return splashImage_; }
+    float splashAlpha() const { return splashAlpha_; }
+    float splashScaleX() const { return splashScaleX_; }
+    float splashScaleY() const { return splashScaleY_; }
+    int fadePhase() const { return fadePhase_; }
+    float fadeTimer() const { return fadeTimer_; }
+    bool debugMode() const { return debugMode_; }
+    int debugCodePosition() const { return debugCodePosition_; }
+    GameScene* scene() const { return scene_; }
+    // Blocks until the loader thread has finished (tests, benchmarks).
+    void waitForLoad() { loader_.waitfor(); }
+
+    // Where the optional full-screen pictures "/presplash.png" and
+    // "/postsplash.png" are looked for on disk: the game folder (the parent
+    // of the program's folder) followed by the name.
+    static std::string splashPicturePath(const char* name);
+
+private:
+    // Reads a full-screen splash picture; null when absent or undecodable.
+    Image* loadFullScreenPicture(const char* name);
+    Image* loadLogo(const char* name);
+    void setGamePhase(int phase) { gamePhase_.store(phase, std::memory_order_release); }
+    void sleepAfterFrame();
+
+    ShellOptions options_;
+    BackgroundLoader loader_;
+    std::atomic<bool> loaded_{false};
+    std::atomic<bool> engineReady_{false};
+    std::atomic<int> gamePhase_{0};
+    char listenerText_[256] = {};
+    Image* splashImage_ = nullptr;
+    int splashIndex_ = -1;
+    float splashAlpha_ = 0;
+    float splashScaleX_ = 1, splashScaleY_ = 1;
+    bool debugMode_ = false;
+    int fadePhase_ = 0;
+    float fadeTimer_ = 0;
+    int debugCodePosition_ = 0;
+    GameScene* scene_ = nullptr;  // written once by the loader thread, before engineReady
+};
