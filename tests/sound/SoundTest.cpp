@@ -25,9 +25,9 @@ struct Clip {
     DecodedClip pcm;
 };
 
-Clip makeClip(const SineClip& spec) {
+Clip makeClip(const SineClip& shape) {
     Clip clip;
-    clip.ogg = encodeSineOgg(spec);
+    clip.ogg = encodeSineOgg(shape);
     clip.pcm = decodeOgg(clip.ogg);
     return clip;
 }
