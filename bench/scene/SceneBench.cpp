@@ -1,0 +1,243 @@
+// A screen of 2000 image components whose pictures are cells of one atlas
+// page, updated and painted every frame on the OpenGL device's off-screen
+// back buffer. Prints frames per second and the CPU time per frame of the
+// engine's update and of its paint, for a still screen and for one whose
+// components all move every frame (every polygon recomputed).
+//
+// Usage: bench_scene [images = 2000] [frames = 300] [frame.png]
+// Run headless with SDL_VIDEODRIVER=offscreen. With a file name, the last
+// frame is written there as a PNG.
+
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "vesk/SceneContent.h"
+#include "vesk/VeskComponent.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
+
+#include <SDL2/SDL.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPage = 256, kCell = 64, kCellsPerRow = kPage / kCell;
+
+void writePng(FILE* file, int w, int h, const std::vector<uint32_t>& argb, std::vector<uint8_t>* memory) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return;
+    }
+    if (memory) {
+        png_set_write_fn(
+            png, memory,
+            [](png_structp p, png_bytep data, png_size_t n) {
+                auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                v->insert(v->end(), data, data + n);
+            },
+            nullptr);
+    } else {
+        png_init_io(png, file);
+    }
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = argb[size_t(y) * size_t(w) + size_t(x)];
+            row[size_t(x) * 4 + 0] = uint8_t(c >> 16);
+            row[size_t(x) * 4 + 1] = uint8_t(c >> 8);
+            row[size_t(x) * 4 + 2] = uint8_t(c);
+            row[size_t(x) * 4 + 3] = uint8_t(c >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+// The atlas page: 16 cells of distinct colours, each with a dark frame.
+std::vector<uint8_t> atlasPagePng() {
+    std::vector<uint32_t> pixels(size_t(kPage) * kPage);
+    for (int y = 0; y < kPage; ++y)
+        for (int x = 0; x < kPage; ++x) {
+            const int cell = (y / kCell) * kCellsPerRow + x / kCell;
+            const int cx = x % kCell, cy = y % kCell;
+            const bool frame = cx < 3 || cy < 3 || cx >= kCell - 3 || cy >= kCell - 3;
+            const uint32_t colour = 0xFF000000u | (uint32_t(80 + cell * 11) << 16) | (uint32_t(255 - cell * 13) << 8) |
+                                    uint32_t((cell * 53) & 0xFF);
+            pixels[size_t(y) * kPage + size_t(x)] = frame ? 0xFF202020u : colour;
+        }
+    std::vector<uint8_t> out;
+    writePng(nullptr, kPage, kPage, pixels, &out);
+    return out;
+}
+
+class BenchContent : public SceneContent {
+public:
+    std::vector<std::pair<std::string, std::string>> files;
+    Array<String> listResources(const String& prefix) override {
+        Array<String> names;
+        for (const auto& f : files)
+            if (f.first.rfind(prefix.str(), 0) == 0) names.add(String(f.first));
+        return names;
+    }
+    Array<String> listFolders(const String&) override { return Array<String>(); }
+    void addFolder(const String&) override {}
+    char* readBuffer(const String& name) override {
+        for (const auto& f : files)
+            if (f.first == name.str()) {
+                char* copy = new char[f.second.size() + 1];
+                std::memcpy(copy, f.second.c_str(), f.second.size() + 1);
+                return copy;
+            }
+        return nullptr;
+    }
+};
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Result {
+    double fps, updateMs, paintMs;
+};
+
+Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskComponent*>& images, int frames, bool moving,
+           const char* capture) {
+    const int warmup = 20;
+    double updateSeconds = 0, paintSeconds = 0;
+    uint64_t start = 0;
+    for (int f = 0; f < frames + warmup; ++f) {
+        if (f == warmup) {
+            start = SDL_GetPerformanceCounter();
+            updateSeconds = paintSeconds = 0;
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        double t0 = cpuSeconds();
+        if (moving) {
+            const float dx = (f & 1) ? 1.0f : -1.0f;
+            for (VeskComponent* c : images) c->setPosition(c->x() + dx, c->y());
+        }
+        engine.update(1.0f / 60.0f);
+        double t1 = cpuSeconds();
+        updateSeconds += t1 - t0;
+        GraphicsLock lock(graphicsLock());
+        graphics.beginScene();
+        graphics.clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
+        t0 = cpuSeconds();
+        engine.paint(graphics, true);
+        Graphics::flush();
+        t1 = cpuSeconds();
+        paintSeconds += t1 - t0;
+        graphics.endScene();
+        if (capture && f == frames + warmup - 1) {
+            std::vector<uint32_t> pixels(size_t(1280) * 960);
+            if (Graphics::device()->readPixels(0, 0, 1280, 960, pixels.data())) {
+                if (FILE* file = std::fopen(capture, "wb")) {
+                    writePng(file, 1280, 960, pixels, nullptr);
+                    std::fclose(file);
+                }
+            }
+        }
+        graphics.present();
+    }
+    const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+    return {frames / seconds, updateSeconds / frames * 1000.0, paintSeconds / frames * 1000.0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
+    const char* capture = argc > 3 ? argv[3] : nullptr;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    prepareGLWindowAttributes();
+    SDL_Window* window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL);
+    if (!window) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    setPlatformNativeWindow(window);
+    setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    int status = 0;
+    {
+        Graphics graphics;
+        if (!graphics.isReady()) {
+            std::fprintf(stderr, "no OpenGL device\n");
+            status = 1;
+        } else {
+            const auto page = atlasPagePng();
+            Image* pageImage = Image::fromBytes("page.png", page.data(), page.size(), true);
+            for (int i = 0; i < kCellsPerRow * kCellsPerRow; ++i) {
+                AtlasEntry entry;
+                entry.atlas = pageImage;
+                entry.name = String("cell" + std::to_string(i) + ".png");
+                entry.storedWidth = entry.storedHeight = kCell;
+                entry.u0 = float((i % kCellsPerRow) * kCell) / kPage;
+                entry.v0 = float((i / kCellsPerRow) * kCell) / kPage;
+                entry.u1 = entry.u0 + float(kCell) / kPage;
+                entry.v1 = entry.v0 + float(kCell) / kPage;
+                Image::fromAtlasEntry(entry);
+            }
+            BenchContent content;
+            content.files.emplace_back("initStart/veskinit.xml",
+                                       "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
+            std::string xml = "<VESK><SCREEN id=\"bench\">";
+            std::srand(1);
+            for (int i = 0; i < count; ++i) {
+                char element[200];
+                std::snprintf(element, sizeof element,
+                              "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>", i,
+                              i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
+                              0.6 + (std::rand() % 40) / 100.0);
+                xml += element;
+            }
+            xml += "</SCREEN></VESK>";
+            content.files.emplace_back("levels/bench/screen.xml", xml);
+            VeskEngineOptions options;
+            options.content = &content;
+            options.setWindowTitle = [](const char*) {};
+            options.copyToClipboard = [](const char*) {};
+            const double loadStart = cpuSeconds();
+            VeskEngine engine(options);
+            const double loadMs = (cpuSeconds() - loadStart) * 1000.0;
+            // No per-frame script: the bench measures the engine itself.
+            engine.runScript("function update(dt) end");
+            std::vector<VeskComponent*> images;
+            for (VeskObject* o : engine.objectsOfType(VeskTypeImage)) images.push_back(static_cast<VeskComponent*>(o));
+            std::printf("scene: %zu images from one atlas page, load %.1f ms\n", images.size(), loadMs);
+            for (bool moving : {false, true}) {
+                const Result r = run(engine, graphics, images, frames, moving, moving ? capture : nullptr);
+                std::printf("%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame\n",
+                            moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs);
+                std::fflush(stdout);
+            }
+        }
+    }
+    ImageCache::clear();
+    setPlatformNativeWindow(nullptr);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}
