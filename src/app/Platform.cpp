@@ -299,7 +299,10 @@ void platformShutdown() {
     if (native->destroyWindow()) {
         WindowMessage message;
         while (native->peekMessage(message)) {
-            if (message.kind != WindowMessageKind::Quit) handleWindowMessage(message);
+            // A close request still queued would ask and save again for a
+            // window that is gone; only the remaining notifications go on.
+            bool closing = message.kind == WindowMessageKind::Close || message.kind == WindowMessageKind::Terminate;
+            if (message.kind != WindowMessageKind::Quit && !closing) handleWindowMessage(message);
         }
     }
     state.running = false;

@@ -162,9 +162,17 @@ TEST_F(FrameLoop, QuitFromTheEngineSavesAndEndsTheLoop) {
     EXPECT_EQ(fake.storedValue("ResX"), 800);
     EXPECT_EQ(fake.storedValue("Fullscreen"), 0);
     EXPECT_FALSE(fake.visible);
+    // A close request still queued when the window goes neither asks nor
+    // saves again.
+    fake.messages.push_back({WindowMessageKind::Close, 0});
+    fake.messages.push_back({WindowMessageKind::KillFocus, 0});
+    int lostBefore = engine->focusLostCount;
     platformShutdown();
     EXPECT_FALSE(fake.window);
     EXPECT_FALSE(fake.inputOpen);
+    EXPECT_EQ(fake.questions, 0);
+    EXPECT_EQ(fake.saves, 1);
+    EXPECT_EQ(engine->focusLostCount, lostBefore + 1);
 }
 
 // Drawing a frame through the recording device.
