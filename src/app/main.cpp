@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Platform.h"
-#include "app/TestPatternEngine.h"
+#include "game/GameEngine.h"
 #include "platform/Display.h"
 #include "platform/Log.h"
 #include "platform/gfx/GfxOpenGLDevice.h"
@@ -30,15 +30,15 @@ void installSound() {
     setSoundHooks(hooks);
 }
 
-// TARROWIND_SCREENSHOT=file.png writes the picture after
-// TARROWIND_SCREENSHOT_FRAMES frames (default 5) and quits; for looking at
-// the output on a machine without a screen.
-void armScreenshot(TestPatternEngine& engine) {
+// TARROWIND_SCREENSHOT=file.png writes the picture of the game's
+// TARROWIND_SCREENSHOT_FRAMES-th frame after the splash pictures (default 5)
+// and quits; for looking at the output on a machine without a screen.
+void armScreenshot(GameEngine& engine) {
     const char* path = getenv("TARROWIND_SCREENSHOT");
     if (!path || !*path) return;
     int frames = 5;
     if (const char* text = getenv("TARROWIND_SCREENSHOT_FRAMES")) frames = atoi(text);
-    engine.captureAfter(frames, path);
+    engine.captureGameFrame(frames, path);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ int main() {
     showWindow(true);
     setWindowIcon(101);
 
-    auto engine = std::make_unique<TestPatternEngine>();
+    auto engine = std::make_unique<GameEngine>();
     engine->startUp();
     armScreenshot(*engine);
 

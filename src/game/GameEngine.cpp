@@ -1,5 +1,6 @@
 #include "game/GameEngine.h"
 
+#include "game/VeskGameScene.h"
 #include "app/Platform.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
@@ -106,7 +107,7 @@ void GameEngine::startUp() {
 
 void GameEngine::load() {
     ImageCache::assembleQuadImages();
-    if (options_.sceneFactory) scene_ = options_.sceneFactory(*this);
+    scene_ = options_.sceneFactory ? options_.sceneFactory(*this) : new VeskGameScene(this, options_.sceneOptions);
 
     ResourceManager* content = ResourceManager::getInstance(0);
     for (const String& name : content->listResources("sounds")) content->getResource(name, false, true);
@@ -224,8 +225,22 @@ void GameEngine::frame() {
     if (seconds > kMaxFrameSeconds) seconds = kMaxFrameSeconds;
     if (gamePhase() != 0 && isEngineReady() && scene_) scene_->update(seconds);
     if (gamePhase() == 0) updateSplash(seconds);
+    const bool inGame = gamePhase() != 0;
+    const bool capturing = inGame && captureFrame_ >= 0 && gameFramesDrawn_ == captureFrame_;
+    if (capturing) captureNextFrame(capturePath_.c_str());
     renderFrame();
+    if (inGame) ++gameFramesDrawn_;
+    if (capturing) {
+        captureFrame_ = -1;
+        logLine("Frame capture %s %s", capturePath_.c_str(), lastCaptureWritten() ? "written" : "failed");
+        quitApplication();
+    }
     sleepAfterFrame();
+}
+
+void GameEngine::captureGameFrame(int frames, const std::string& pngPath) {
+    captureFrame_ = frames < 0 ? 0 : frames;
+    capturePath_ = pngPath;
 }
 
 void GameEngine::paintContents(Graphics& g) {
@@ -308,14 +323,14 @@ void GameEngine::deviceRestored() { JLabel::invalidateAll(); }
 
 // ---- listener ------------------------------------------------------------------
 
-void GameEngine::action(const char* name, int) {
-    if (gamePhase() != 1 || !name || strcasecmp(name, "ACTION_QUIT") != 0) return;
+void GameEngine::action(const String& name, int) {
+    if (gamePhase() != 1 || strcasecmp(name.c_str(), "ACTION_QUIT") != 0) return;
     quitApplication();
     options_.exitProcess(1);
 }
 
-void GameEngine::paint(Graphics&, const char*, int, int, int) {}
+void GameEngine::paint(Graphics&, int, int, int, int) {}
 
-const char* GameEngine::text(int index) { return index == 0 ? listenerText_ : nullptr; }
+String GameEngine::textFor(int value) { return value == 0 ? String(listenerText_) : String(); }
 
-double GameEngine::getEngineValue(const char*, int) { return 0.0; }
+float GameEngine::getEngineValue(const String&, float) { return 0.0f; }

@@ -5,6 +5,7 @@
 #include "graphics/Graphics.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/Loadable.h"
+#include "vesk/VeskEngine.h"
 
 #include <atomic>
 #include <functional>
@@ -18,8 +19,11 @@ class GameEngine;
 // the game's own.
 struct ShellOptions {
     // Builds the scene engine on the loader thread, with the shell as its
-    // listener. Null: the game's own scene engine (when it is linked in).
+    // listener. Null: the game's scene engine, made with sceneOptions.
     std::function<GameScene*(GameEngine& shell)> sceneFactory;
+    // Additions to the scene engine's construction (its script library,
+    // the particle class); title, size and listener are the shell's.
+    VeskEngineOptions sceneOptions;
     // Fade timing of the splash pictures, in seconds.
     float fadeInSeconds = 0.8f;
     float holdSeconds = 3.0f;
@@ -38,7 +42,7 @@ struct ShellOptions {
 // loads the sounds and runs the save game, then hands every frame and input
 // event to the scene engine. Also the scene engine's listener (the quit
 // command) and the keeper of the debug keys.
-class GameEngine : public DezozeduVaviva, public Initialisable, public Loadable {
+class GameEngine : public DezozeduVaviva, public Initialisable, public VeskListener, public Loadable {
 public:
     static constexpr int kSplashStages = 5;
     static constexpr float kMaxFrameSeconds = 0.3f;
@@ -68,10 +72,15 @@ public:
     void load() override;
 
     // ---- scene engine listener ----------------------------------------------
-    void action(const char* name, int value);
-    void paint(Graphics& g, const char* id, int value, int x, int y);
-    const char* text(int index);
-    double getEngineValue(const char* name, int value);
+    // "ACTION_QUIT" (any case) in the game phase quits at once; everything
+    // else does nothing.
+    void action(const String& name, int value) override;
+    // This game draws nothing into code-paint components.
+    void paint(Graphics& g, int paintId, int value, int x, int y) override;
+    using Canvas::paint;
+    // For 0 the (always empty) listener text; otherwise no text.
+    String textFor(int value) override;
+    float getEngineValue(const String& name, float value) override;
 
     // ---- the shell's own steps (public for tests) -----------------------------
     void nextSplash();
@@ -95,6 +104,12 @@ public:
     GameScene* scene() const { return scene_; }
     // Blocks until the loader thread has finished (tests, benchmarks).
     void waitForLoad() { loader_.waitfor(); }
+    // Writes the picture of the game phase's frame number `frames` (0 is
+    // the first game frame) to a PNG file and then quits; for looking at
+    // the game without a screen.
+    void captureGameFrame(int frames, const std::string& pngPath);
+    // Frames painted since the game phase began.
+    int gameFramesDrawn() const { return gameFramesDrawn_; }
 
     // Where the optional full-screen pictures "/presplash.png" and
     // "/postsplash.png" are looked for on disk: the game folder (the parent
@@ -123,4 +138,7 @@ private:
     float fadeTimer_ = 0;
     int debugCodePosition_ = 0;
     GameScene* scene_ = nullptr;  // written once by the loader thread, before engineReady
+    int gameFramesDrawn_ = 0;
+    int captureFrame_ = -1;
+    std::string capturePath_;
 };

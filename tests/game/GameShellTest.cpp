@@ -330,11 +330,10 @@ TEST_F(GameShellTest, SaveGameRunsBeforeLoadGame) {
 
 TEST_F(GameShellTest, ListenerAnswers) {
     makeShell(false);
-    ASSERT_NE(shell->text(0), nullptr);
-    EXPECT_STREQ(shell->text(0), "");
-    EXPECT_EQ(shell->text(1), nullptr);
-    EXPECT_EQ(shell->getEngineValue("anything", 3), 0.0);
-    EXPECT_EQ(shell->getEngineValue("", 0), 0.0);
+    EXPECT_TRUE(shell->textFor(0).isEmpty());
+    EXPECT_TRUE(shell->textFor(1).isEmpty());
+    EXPECT_EQ(shell->getEngineValue("anything", 3), 0.0f);
+    EXPECT_EQ(shell->getEngineValue("", -1), 0.0f);
 }
 
 TEST_F(GameShellTest, QuittingDuringLoadingWaitsForTheLoader) {
