@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -403,6 +404,33 @@ TEST_F(Label, CopyTakesSettingsAndText) {
     EXPECT_EQ(b.wrapMode(), 0);
     EXPECT_EQ(b.scaleY(), 0.75f);
     EXPECT_FALSE(b.isValid());
+}
+
+TEST_F(Label, LabelsOnTwoThreadsShareTheFontEngineSafely) {
+    // The shared engine holds one current face and size: renders on two
+    // threads must not mix each other's fonts.
+    auto renderOnce = [](const char* face, float size, const char* text) {
+        JLabel label;
+        prepare(label, 220, 60, text, size);
+        label.setTypeface(face);
+        label.render(true);
+        return PixelView{label}.copy();
+    };
+    const std::vector<uint32_t> sansAlone = renderOnce("Sans", 20.0f, "threads one");
+    const std::vector<uint32_t> serifAlone = renderOnce("Serif", 30.0f, "threads two");
+    int sansMismatches = 0, serifMismatches = 0;
+    std::thread a([&] {
+        for (int i = 0; i < 20; ++i)
+            if (renderOnce("Sans", 20.0f, "threads one") != sansAlone) ++sansMismatches;
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 20; ++i)
+            if (renderOnce("Serif", 30.0f, "threads two") != serifAlone) ++serifMismatches;
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(sansMismatches, 0);
+    EXPECT_EQ(serifMismatches, 0);
 }
 
 TEST(SurfaceTest, GrowingAllocatesZeroedBytesAndShrinkingKeepsTheBlock) {
