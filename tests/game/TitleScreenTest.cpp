@@ -1,0 +1,122 @@
+// The game from start to title screen, in-process, on the demo content the
+// build lays out (game/bin with the bundles "res" and "preload"): the real
+// scene engine built on the loader thread, the recording graphics device, a
+// test clock and injected mouse input.
+#include "ShellTestSupport.h"
+
+#include "platform/gfx/GfxRecordingDevice.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
+#include "vesk/components/VeskImage.h"
+#include "game/VeskGameScene.h"
+
+#include <memory>
+
+namespace {
+
+class TitleScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (std::string(TW_TEST_GAME_DIR) + "/test-config").c_str(), 1);
+        ResourcePaths::setExeDirForTesting(String(TW_TEST_GAME_DIR "/bin"));
+        ResourcePaths::clearSearchPathsForTesting();
+        BundleIndexCache::shared().clear();
+        ShellOptions options;
+        options.sleep = [](int) {};
+        options.exitProcess = [this](int status) { exitStatus = status; };
+        options.deleteSceneWithShell = true;
+        shell = std::make_unique<GameEngine>(options);
+        shell->startUp();
+    }
+    void TearDown() override {
+        shell.reset();
+        ResourcePaths::setExeDirForTesting(String());
+        ResourcePaths::clearSearchPathsForTesting();
+        BundleIndexCache::shared().clear();
+    }
+    void frame(double seconds) {
+        platformState().frameSeconds = seconds;
+        shell->frame();
+    }
+    int runUntilNextStage() {
+        const int start = shell->splashIndex();
+        for (int i = 0; i < 100 && shell->splashIndex() == start && shell->gamePhase() == 0; ++i) frame(0.3);
+        return shell->splashIndex();
+    }
+    VeskEngine& engine() { return static_cast<VeskGameScene*>(shell->scene())->engine(); }
+    GfxRecordingDevice* device() { return static_cast<GfxRecordingDevice*>(Graphics::device()); }
+    // Whether the last painted frame drew with the picture's texture.
+    bool lastFrameDrew(Image* picture) {
+        device()->clearRecords();
+        shell->renderFrame();
+        for (const auto& call : device()->drawCalls())
+            if (picture && call.texture == picture->texture()) return true;
+        return false;
+    }
+
+    ShellEnvironment environment;
+    std::unique_ptr<GameEngine> shell;
+    int exitStatus = -1;
+};
+
+}  // namespace
+
+TEST_F(TitleScreenTest, LogosThenTheTitleScreenWithButtonsThatReactToTheMouse) {
+    // The start-up bundle is present: the logos come by their plain names.
+    ASSERT_EQ(shell->splashIndex(), 1);
+    ASSERT_NE(shell->splashImage(), nullptr);
+    EXPECT_EQ(shell->splashImage()->name().str(), "ardo.png");
+    EXPECT_GT(shell->splashImage()->width(), 200) << "the logo, not the placeholder";
+    frame(0.3);
+    EXPECT_TRUE(lastFrameDrew(shell->splashImage()));
+
+    EXPECT_EQ(runUntilNextStage(), 2);
+    EXPECT_EQ(shell->splashImage()->name().str(), "vantorel.png");
+    frame(0.3);
+    EXPECT_TRUE(lastFrameDrew(shell->splashImage()));
+
+    shell->waitForLoad();
+    ASSERT_TRUE(shell->isLoaded());
+    while (shell->gamePhase() == 0) frame(0.3);
+
+    ASSERT_NE(engine().root(), nullptr);
+    EXPECT_EQ(engine().root()->id().str(), "SCREEN_TITLE");
+    auto* buttonImage = dynamic_cast<VeskImage*>(engine().find("BUTTON_PLAY_IMAGE", 16));
+    ASSERT_NE(buttonImage, nullptr);
+    ASSERT_NE(buttonImage->overImage(), nullptr);
+    EXPECT_EQ(buttonImage->overImage()->name().str(), "button_over.png");
+    EXPECT_EQ(buttonImage->overlayAlpha(), 0.0f);
+    for (int i = 0; i < 5; ++i) frame(0.02);
+    EXPECT_TRUE(lastFrameDrew(buttonImage->image()));
+    EXPECT_FALSE(lastFrameDrew(buttonImage->overImage()));
+
+    // Hover: the over picture fades in and is painted.
+    MouseEvent event;
+    event.x = 640;
+    event.y = 470;
+    event.kind = MouseMovedKind;
+    shell->mouseMoved(event);
+    for (int i = 0; i < 10; ++i) frame(0.02);
+    EXPECT_EQ(buttonImage->overlayImage(), buttonImage->overImage());
+    EXPECT_GT(buttonImage->overlayAlpha(), 0.0f);
+    EXPECT_TRUE(lastFrameDrew(buttonImage->overImage()));
+
+    // Pressing switches to the down picture.
+    event.kind = MousePressedKind;
+    event.button = 1;
+    shell->mousePressed(event);
+    for (int i = 0; i < 10; ++i) frame(0.02);
+    EXPECT_EQ(buttonImage->overlayImage(), buttonImage->downImage());
+    EXPECT_TRUE(lastFrameDrew(buttonImage->downImage()));
+
+    // Leaving lets the overlay fade out again.
+    event.kind = MouseMovedKind;
+    event.x = 100;
+    event.y = 100;
+    shell->mouseReleased(event);
+    shell->mouseMoved(event);
+    for (int i = 0; i < 40; ++i) frame(0.02);
+    EXPECT_NEAR(buttonImage->overlayAlpha(), 0.0f, 1e-5f);
+    EXPECT_FALSE(lastFrameDrew(buttonImage->overImage()));
+    EXPECT_EQ(exitStatus, -1);
+}
