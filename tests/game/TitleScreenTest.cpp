@@ -10,13 +10,17 @@
 #include "vesk/components/VeskImage.h"
 #include "game/VeskGameScene.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
 
 class TitleScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(); }
+    void start() {
         setenv("XDG_CONFIG_HOME", (std::string(TW_TEST_GAME_DIR) + "/test-config").c_str(), 1);
         ResourcePaths::setExeDirForTesting(String(TW_TEST_GAME_DIR "/bin"));
         ResourcePaths::clearSearchPathsForTesting();
@@ -28,8 +32,11 @@ protected:
         shell = std::make_unique<GameEngine>(options);
         shell->startUp();
     }
-    void TearDown() override {
+    void TearDown() override { stop(); }
+    void stop() {
         shell.reset();
+        ResourceManager::destroyInstances();
+        ImageCache::clear();
         ResourcePaths::setExeDirForTesting(String());
         ResourcePaths::clearSearchPathsForTesting();
         BundleIndexCache::shared().clear();
@@ -119,4 +126,27 @@ TEST_F(TitleScreenTest, LogosThenTheTitleScreenWithButtonsThatReactToTheMouse) {
     EXPECT_NEAR(buttonImage->overlayAlpha(), 0.0f, 1e-5f);
     EXPECT_FALSE(lastFrameDrew(buttonImage->overImage()));
     EXPECT_EQ(exitStatus, -1);
+}
+
+TEST_F(TitleScreenTest, SaveGameWrittenByTheScriptsIsReadAtTheNextStart) {
+    // The save game lives in the working directory.
+    stop();
+    char pattern[] = "/tmp/tw-save-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto readSave = [&] {
+        std::ifstream in(folder + "/savegame.lua");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (int run = 1; run <= 3; ++run) {
+        start();
+        shell->waitForLoad();
+        EXPECT_NE(readSave().find("starts = " + std::to_string(run) + ","), std::string::npos)
+            << "run " << run << ":\n" << readSave();
+        stop();
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    start();
 }
