@@ -4,6 +4,7 @@
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -117,14 +118,18 @@ void VeskScaleAnimate::update(float dt) {
     }
     if (duration_ > 0) {
         elapsed_ += dt;
+        // The step toward the target is at most the whole distance: with
+        // long frames (dt x rate above 1) a plain step would overshoot, and
+        // above 2 it would grow without end and never finish.
+        const float step = std::min(1.0f, dt * approachRate_);
         if (elapsed_ > duration_) {
-            amplitude_ += dt * approachRate_ * (0 - amplitude_);
+            amplitude_ += step * (0 - amplitude_);
             if (std::fabs(amplitude_) < 0.01f) {
                 finish();
                 return;
             }
         } else {
-            amplitude_ += dt * (targetAmplitude_ - amplitude_) * approachRate_;
+            amplitude_ += step * (targetAmplitude_ - amplitude_);
         }
     }
     phase_ += dt * phaseSpeed_;

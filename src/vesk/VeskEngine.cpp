@@ -438,7 +438,6 @@ void VeskEngine::showScreen(VeskScreen* screen, bool withEnterEvents) {
     move.kind = MouseMovedKind;
     move.x = mouseX_;
     move.y = mouseY_;
-    screen->recompute(true);
     screen->dispatchMouse(move);
     clearTooltip();
 }
@@ -605,7 +604,10 @@ void VeskEngine::keyPressed(int code) {
 
 // ---- frame -----------------------------------------------------------------------------------
 
-void VeskEngine::addUpdatable(VeskComponent* c) { updateList_.push_back(c); }
+void VeskEngine::addUpdatable(VeskComponent* c) {
+    // Showing a screen again must not update its components twice a frame.
+    if (std::find(updateList_.begin(), updateList_.end(), c) == updateList_.end()) updateList_.push_back(c);
+}
 
 void VeskEngine::stepTransition(float dt, bool& skipRest) {
     if (transitionState_ == 1) {
