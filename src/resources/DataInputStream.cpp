@@ -140,6 +140,17 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
     return length_;
 }
 
+int DataInputStream::openFromMemory(const uint8_t* bytes, int length) {
+    close();
+    overrun_ = false;
+    if (!bytes || length <= 0) return 0;
+    uint8_t* buffer = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
+    if (!buffer) return 0;
+    memcpy(buffer, bytes, static_cast<size_t>(length));
+    adoptBuffer(buffer, length);
+    return length;
+}
+
 Array<String> DataInputStream::listBundle(const char* bundleName) {
     close();
     swapBytes_ = false;

@@ -32,6 +32,9 @@ public:
     // Returns its length; 0 when the bundle file does not open or is empty;
     // -1 when the entry is missing or unreadable (stream left closed).
     int openFromBundle(const char* name, const char* bundleName);
+    // Holds a copy of bytes as a Loaded stream, read like a bundle entry
+    // (big-endian). Returns the length.
+    int openFromMemory(const uint8_t* bytes, int length);
     // Names of the bundle's records in file order.
     Array<String> listBundle(const char* bundleName);
     // Names inside exeParent + folder.
