@@ -288,6 +288,7 @@ void Graphics::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
     if (!s.device || !target_) return;
     flush();
     bindToTarget(target_);
+    if (s.currentTarget != target_) return;  // never clear someone else's target
     s.device->clear(rects, count, flags, colour, depth, 0);
 }
 

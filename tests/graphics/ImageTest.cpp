@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -317,6 +318,32 @@ TEST_F(ImageFixture, PlaceholdersFromLoadingThreadsArePaintedByTheDrawingThread)
     bool painted = false;
     for (const auto& call : device->drawCalls()) painted = painted || call.target == placeholder->texture()->surface();
     EXPECT_TRUE(painted);
+}
+
+TEST_F(ImageFixture, LoadingThreadRegistersWhileTheDrawingThreadDraws) {
+    const auto png = makeSolidPng(8, 8, 0xFFFFFFFFu);
+    constexpr int kImages = 200;
+    std::thread loader([&] {
+        for (int i = 0; i < kImages; ++i) {
+            const String name(("images\\t" + std::to_string(i) + ".png").c_str());
+            ImageCache::registerImageFromBytes(name, png.data(), png.size());
+        }
+    });
+    int drawn = 0;
+    while (drawn < kImages) {
+        GraphicsLock frame(graphicsLock());
+        graphics->beginScene();
+        for (int i = 0; i < kImages; ++i) {
+            const String name(("images\\t" + std::to_string(i) + ".png").c_str());
+            if (Image* image = ImageCache::find(name)) {
+                graphics->drawImage(image, 0, 0);
+                if (i + 1 > drawn) drawn = i + 1;
+            }
+        }
+        graphics->endScene();
+    }
+    loader.join();
+    EXPECT_EQ(ImageCache::count(), kImages);
 }
 
 TEST_F(ImageFixture, UploadPixelsCopiesWholeRowsByPitchAndNeverPastTheSource) {
