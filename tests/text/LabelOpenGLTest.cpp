@@ -1,0 +1,110 @@
+#include "TextTestSupport.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "text/GraphicsLabels.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* kDebugStyles =
+    "<StyleTags><STYLE name=\"ROOT_DEFAULT\" typeface=\"Sans\" size=\"20\" colour=\"0xFFFFFF\"/></StyleTags>";
+
+void savePng(const char* path, const std::vector<uint32_t>& argb, int w, int h) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = argb[static_cast<size_t>(y) * w + x];
+            row[x * 3 + 0] = static_cast<uint8_t>(c >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(c);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// Real pixels: labels through the OpenGL backend on an offscreen window.
+class LabelOpenGL : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        prepareGLWindowAttributes();
+        window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        setPlatformNativeWindow(window);
+        setGfxDeviceFactory([] { return createOpenGLDevice(); });
+        displayGeometry() = DisplayGeometry{};
+        graphics = std::make_unique<Graphics>();
+        ASSERT_TRUE(graphics->isReady()) << "no OpenGL 3.3 core device";
+        installVectorLabels();
+        TestContent::install(kDebugStyles);
+    }
+    void TearDown() override {
+        ImageCache::clear();
+        graphics.reset();
+        setGfxDeviceFactory(nullptr);
+        setPlatformNativeWindow(nullptr);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    SDL_Window* window = nullptr;
+    std::unique_ptr<Graphics> graphics;
+};
+
+TEST_F(LabelOpenGL, DebugTextAndThePlaceholderNameReachTheScreen) {
+    Image* placeholder = ImageCache::get(String("images/missing_picture.png"), true);
+    ASSERT_NE(placeholder, nullptr);
+
+    ASSERT_TRUE(graphics->beginScene());
+    graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF000000u, 1.0f);
+    graphics->setColour(0xFFFF00);
+    graphics->drawText(String("debug text 123"), 100.0f, 100.0f);
+    graphics->drawImage(placeholder, 300.0f, 300.0f);
+    Graphics::flush();
+
+    std::vector<uint32_t> frame(1280 * 960);
+    ASSERT_TRUE(graphics->readPixels(0, 0, 1280, 960, frame.data()));
+    graphics->endScene();
+    savePng("label_gl_frame.png", frame, 1280, 960);
+
+    auto count = [&](int x0, int y0, int x1, int y1, auto test) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (test(frame[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFFu)) ++n;
+        return n;
+    };
+    // Yellow ink right of and below (100, 100), nothing of it above or left.
+    auto yellow = [](uint32_t c) { return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 60; };
+    EXPECT_GT(count(100, 100, 300, 125, yellow), 100);
+    EXPECT_EQ(count(0, 0, 1280, 98, yellow), 0);
+    EXPECT_EQ(count(0, 0, 98, 960, yellow), 0);
+    // The placeholder: magenta with the white name written at its top left.
+    auto magenta = [](uint32_t c) { return c == 0xFF00FFu; };
+    auto white = [](uint32_t c) { return (c >> 16) > 220 && ((c >> 8) & 0xFF) > 220 && (c & 0xFF) > 220; };
+    EXPECT_GT(count(300, 300, 500, 350, magenta), 5000);
+    EXPECT_GT(count(300, 300, 500, 325, white), 100);
+    EXPECT_EQ(count(300, 330, 500, 350, white), 0);
+}
+
+}  // namespace
