@@ -5,7 +5,9 @@
 // hosts a real Lua state, so the save game and "loadGame()" run for real.
 #include "ShellTestSupport.h"
 
+#include "platform/gfx/GfxRecordingDevice.h"
 #include "script/LuaVM.h"
+#include "text/JLabel.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -345,4 +347,20 @@ TEST_F(GameShellTest, QuittingDuringLoadingWaitsForTheLoader) {
     shell.reset();  // must block until load() has returned
     releaser.join();
     EXPECT_TRUE(gate.load());
+}
+
+TEST_F(GameShellTest, DeviceResetMarksEveryLabelForRenderingAgain) {
+    makeShell(false);
+    JLabel first, second;
+    first.validate();
+    second.validate();
+    auto* device = static_cast<GfxRecordingDevice*>(Graphics::device());
+    ASSERT_NE(device, nullptr);
+    // A device that needs a reset: the next frame resets it and the shell
+    // hears of it.
+    device->forceCooperativeLevel(GfxResult::DeviceNotReset);
+    frame(0.01);
+    device->forceCooperativeLevel(GfxResult::Ok);
+    EXPECT_FALSE(first.isValid());
+    EXPECT_FALSE(second.isValid());
 }
