@@ -164,7 +164,18 @@ TEST_F(OpenGLFixture, RenderTargetImagesDrawAndComeBackBlankAfterReset) {
     EXPECT_TRUE(near(pixel(531, 531), 0x0000FFu));
     EXPECT_TRUE(near(pixel(540, 510), 0x00FF00u));
 
+    // The canvas's reset path, forced: lost (nothing happens), then not
+    // reset (the device resets and the hook runs once).
+    int restored = 0;
+    Graphics::setDeviceRestoredHook([&] { ++restored; });
+    forceOpenGLCooperativeLevel(GfxResult::DeviceLost);
+    EXPECT_EQ(graphics->testCooperativeLevel(), GfxResult::DeviceLost);
+    forceOpenGLCooperativeLevel(GfxResult::DeviceNotReset);
+    ASSERT_EQ(graphics->testCooperativeLevel(), GfxResult::DeviceNotReset);
     graphics->resetDevice();
+    Graphics::setDeviceRestoredHook(nullptr);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(graphics->testCooperativeLevel(), GfxResult::Ok);
     ASSERT_TRUE(graphics->isReady());
     graphics->clear(nullptr, 0, GfxClearTarget, 0xFF000000u, 1.0f);
     graphics->setColour(0, 255, 0);
@@ -181,6 +192,21 @@ TEST_F(OpenGLFixture, RenderTargetImagesDrawAndComeBackBlankAfterReset) {
     graphics->drawImage(dynamic.get(), 700, 500);
     EXPECT_TRUE(near(pixel(700, 500), 0xFFFF00u));
     EXPECT_TRUE(near(pixel(701, 501), 0xFFFF00u));
+}
+
+TEST_F(OpenGLFixture, WindowOfAnotherSizeKeepsTheDesignSizeBackBuffer) {
+    SDL_SetWindowSize(window, 640, 480);
+    graphics->resetDevice();
+    ASSERT_TRUE(graphics->isReady());
+    EXPECT_EQ(Graphics::device()->backBuffer()->width(), 1280);
+    EXPECT_EQ(Graphics::device()->backBuffer()->height(), 960);
+    graphics->clear(nullptr, 0, GfxClearTarget, 0xFF000000u, 1.0f);
+    graphics->setColour(255, 255, 0);
+    graphics->fillRect(1200, 900, 80, 60);
+    EXPECT_TRUE(near(pixel(1279, 959), 0xFFFF00u));
+    EXPECT_TRUE(near(pixel(1199, 959), 0x000000u));
+    graphics->endScene();
+    graphics->present();  // stretched into the 640 x 480 window
 }
 
 TEST_F(OpenGLFixture, CompressedPicturesDraw) {

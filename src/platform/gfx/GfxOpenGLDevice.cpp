@@ -7,6 +7,7 @@
 #include <GL/glcorearb.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -28,6 +29,14 @@ void prepareGLWindowAttributes() {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
+
+namespace {
+
+std::atomic<int> forcedLevel{static_cast<int>(GfxResult::Ok)};
+
+}  // namespace
+
+void forceOpenGLCooperativeLevel(GfxResult result) { forcedLevel.store(static_cast<int>(result)); }
 
 namespace {
 
@@ -255,7 +264,10 @@ public:
 
     GfxResult create(const GfxPresentParams& params) override;
     GfxResult reset(const GfxPresentParams& params) override;
-    GfxResult testCooperativeLevel() override { return context_ ? GfxResult::Ok : GfxResult::Failed; }
+    GfxResult testCooperativeLevel() override {
+        if (!context_) return GfxResult::Failed;
+        return static_cast<GfxResult>(forcedLevel.load());
+    }
     int64_t availableTextureMemory() override { return int64_t(512) << 20; }
     bool beginScene() override;
     void endScene() override {}
@@ -271,7 +283,6 @@ public:
     uint32_t renderState(GfxState state) const override { return states_[size_t(state)]; }
     void setTransform(GfxTransformKind kind, const GfxMatrix& matrix) override {
         transforms_[size_t(kind)] = matrix;
-        matrixDirty_ = true;
     }
     GfxMatrix transform(GfxTransformKind kind) const override { return transforms_[size_t(kind)]; }
     GfxTexture* createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) override;
@@ -324,7 +335,6 @@ private:
     std::array<uint32_t, size_t(GfxState::Count)> states_{};
     bool statesDirty_ = true;
     std::array<GfxMatrix, 3> transforms_{GfxMatrix::identity(), GfxMatrix::identity(), GfxMatrix::identity()};
-    bool matrixDirty_ = true;
     std::mutex texturesMutex_;
     std::set<GlTexture*> textures_;
     std::vector<GLuint> pendingTextures_, pendingFramebuffers_, pendingRenderbuffers_;
@@ -363,13 +373,15 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
 
 GfxResult GlDevice::reset(const GfxPresentParams& params) {
     if (!context_) return GfxResult::Failed;
+    if (static_cast<GfxResult>(forcedLevel.load()) == GfxResult::DeviceLost) return GfxResult::DeviceLost;
+    forcedLevel.store(static_cast<int>(GfxResult::Ok));
     if (backBuffer_) freeSurface(*backBuffer_);
     backBuffer_ = std::make_unique<GlSurface>(params.backBufferWidth, params.backBufferHeight, nullptr);
     if (!makeSurface(*backBuffer_)) return GfxResult::Failed;
     target_ = backBuffer_.get();
     boundTarget_ = nullptr;
     SDL_GL_SetSwapInterval(params.immediatePresent ? 0 : 1);
-    statesDirty_ = matrixDirty_ = true;
+    statesDirty_ = true;
     return GfxResult::Ok;
 }
 
@@ -548,7 +560,6 @@ void GlDevice::bindTarget(GlSurface* surface) {
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer);
     gl_.glViewport(0, 0, surface->w_, surface->h_);
     boundTarget_ = surface;
-    matrixDirty_ = true;
 }
 
 bool GlDevice::setRenderTarget(GfxSurface* target) {

@@ -26,3 +26,8 @@ void prepareGLWindowAttributes();
 
 // Null when there is no native window.
 std::unique_ptr<GfxDevice> createOpenGLDevice();
+
+// OpenGL has no lost device: the device always answers "ready". Tests force
+// the next answers to "lost" or "not reset" to drive the reset path; a reset
+// answers "ready" again.
+void forceOpenGLCooperativeLevel(GfxResult result);
