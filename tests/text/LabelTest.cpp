@@ -420,11 +420,11 @@ TEST_F(Label, LabelsOnTwoThreadsShareTheFontEngineSafely) {
     const std::vector<uint32_t> serifAlone = renderOnce("Serif", 30.0f, "threads two");
     int sansMismatches = 0, serifMismatches = 0;
     std::thread a([&] {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 100; ++i)
             if (renderOnce("Sans", 20.0f, "threads one") != sansAlone) ++sansMismatches;
     });
     std::thread b([&] {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 100; ++i)
             if (renderOnce("Serif", 30.0f, "threads two") != serifAlone) ++serifMismatches;
     });
     a.join();
