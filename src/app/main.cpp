@@ -13,6 +13,7 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
 #include "platform/window/InstanceLock.h"
 #include "platform/window/SdlPlatform.h"
+#include "resources/ResourceManager.h"
 #include "sound/Sound.h"
 
 namespace {
@@ -90,6 +91,10 @@ int main() {
     setMouseMotionListener(nullptr);
     setRunnable(nullptr);
     engine.reset();
+    // The resource threads end and free their atlases while the graphics
+    // device and the image cache still exist (not during static
+    // destruction, when the byte accounting they update may be gone).
+    ResourceManager::destroyInstances();
     // Telemetry loggers would finish here; none is enabled in this game.
     platformShutdown();
     return result;
