@@ -247,10 +247,21 @@ TEST_F(GraphicsFixture, TiledPictureDrawsEachTileBesideAndBelowTheOthers) {
         for (size_t i = 0; i < call.vertices.size(); i += 6) corners.emplace_back(px(call.vertices[i]), py(call.vertices[i]));
     const std::vector<std::pair<float, float>> expected = {{160, 75}, {190, 75}, {160, 95}, {190, 95}};
     EXPECT_EQ(corners, expected);
-    whole->setTile(0, nullptr);
+
+    // A picture split only into a top and a bottom half: the bottom tile
+    // sits under the top one, not over it.
     whole->setTile(1, nullptr);
-    whole->setTile(2, nullptr);
     whole->setTile(3, nullptr);
+    whole->computeTiledSize();
+    EXPECT_EQ(whole->width(), 30);
+    EXPECT_EQ(whole->height(), 25);
+    device->clearRecords();
+    graphics->drawImage(whole.get(), 0, 0);
+    Graphics::flush();
+    ASSERT_EQ(device->drawCalls().size(), 2u);
+    EXPECT_FLOAT_EQ(py(device->drawCalls()[1].vertices[0]), 20);
+    whole->setTile(0, nullptr);
+    whole->setTile(2, nullptr);
 }
 
 TEST_F(GraphicsFixture, FillQuadTextureCornersAndFlips) {
