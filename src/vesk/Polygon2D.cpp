@@ -1,5 +1,7 @@
 #include "vesk/Polygon2D.h"
 
+#include "vesk/VeskTypes.h"
+
 #include <cstdlib>
 
 namespace {
@@ -37,7 +39,7 @@ bool liesOnSegment(Point v, Point p, Point q) {
     } else if (t < 0) {
         nearest = p;
     } else {
-        nearest = {p.x + static_cast<int>(dx * t), p.y + static_cast<int>(dy * t)};
+        nearest = {p.x + veskTrunc(dx * t), p.y + veskTrunc(dy * t)};
     }
     return nearest.x == v.x && nearest.y == v.y;
 }
@@ -70,8 +72,8 @@ void Polygon2D::translate(int dx, int dy) {
 
 void Polygon2D::scale(float sx, float sy) {
     for (int i = 0; i < count_; ++i) {
-        xs_[i] = static_cast<int16_t>(static_cast<int>(xs_[i] * sx));
-        ys_[i] = static_cast<int16_t>(static_cast<int>(ys_[i] * sy));
+        xs_[i] = static_cast<int16_t>(veskTrunc(xs_[i] * sx));
+        ys_[i] = static_cast<int16_t>(veskTrunc(ys_[i] * sy));
     }
 }
 
@@ -90,6 +92,6 @@ bool Polygon2D::contains(int x, int y) const {
 }
 
 void Polygon2D::rotatePoint(float a, float b, float cosA, float sinA, int& outX, int& outY) {
-    outX = static_cast<int>(a * cosA) + static_cast<int>(-sinA * b);
-    outY = static_cast<int>(a * sinA) + static_cast<int>(cosA * b);
+    outX = veskTrunc(a * cosA) + veskTrunc(-sinA * b);
+    outY = veskTrunc(a * sinA) + veskTrunc(cosA * b);
 }

@@ -29,8 +29,8 @@ void VeskDraggable::resetDrag() {
 void VeskDraggable::startDrag(int mouseX, int mouseY) {
     VeskComponent* c = component_;
     if (!c) return;
-    homeX_ = static_cast<int16_t>(static_cast<int>(c->x()));
-    homeY_ = static_cast<int16_t>(static_cast<int>(c->y()));
+    homeX_ = static_cast<int16_t>(veskTrunc(c->x()));
+    homeY_ = static_cast<int16_t>(veskTrunc(c->y()));
     grabX_ = mouseX - c->screenX();
     grabY_ = mouseY - c->screenY();
     dragging_ = true;
@@ -58,8 +58,8 @@ void VeskDraggable::drag(const MouseEvent& event) {
     VeskComponent* s = c->screenOf();
     const float k = s && s->absScaleX() != 0 ? s->absScaleX() : 1.0f;
     const int sx = s ? s->screenX() : 0, sy = s ? s->screenY() : 0;
-    c->setPosition(static_cast<float>(static_cast<int>((event.x - grabX_ - sx) / k)),
-                   static_cast<float>(static_cast<int>((event.y - grabY_ - sy) / k)));
+    c->setPosition(static_cast<float>(veskTrunc((event.x - grabX_ - sx) / k)),
+                   static_cast<float>(veskTrunc((event.y - grabY_ - sy) / k)));
     c->setMouseInside(true);
     VeskEngine* e = VeskEngine::instance();
     VeskComponent* root = e ? e->root() : nullptr;
@@ -91,8 +91,8 @@ void VeskScaleAnimate::attach(VeskComponent* component) {
     component_ = component;
     baseScaleX_ = restoreScaleX_ = component->scaleX();
     baseScaleY_ = restoreScaleY_ = component->scaleY();
-    baseX_ = static_cast<int16_t>(static_cast<int>(component->x()));
-    baseY_ = static_cast<int16_t>(static_cast<int>(component->y()));
+    baseX_ = static_cast<int16_t>(veskTrunc(component->x()));
+    baseY_ = static_cast<int16_t>(veskTrunc(component->y()));
     delay_ = duration_ = elapsed_ = 0;
     amplitude_ = targetAmplitude_ = approachRate_ = 0;
     phase_ = phaseSpeed_ = scaleSpeed_ = 0;

@@ -34,6 +34,8 @@ std::vector<ObjectTagMaker>& objectMakers() {
 
 VeskEngine* engine() { return VeskEngine::instance(); }
 
+constexpr int kMaxNesting = 256;
+
 ObjectPool* poolOf(PoolKind kind) {
     VeskEngine* e = engine();
     return e ? e->pool(kind) : nullptr;
@@ -60,7 +62,9 @@ void registerObjectTag(const char* tag, VeskObjectMaker maker) {
 }
 
 VeskComponent* createComponent(XmlElement* element, VeskComponent* parent, int depth) {
-    if (!element) return nullptr;
+    // Content nests a handful of levels; a runaway nesting is cut off
+    // rather than recursing until the stack runs out.
+    if (!element || depth > kMaxNesting) return nullptr;
     const char* tag = VeskXml::name(element);
     for (const TagMaker& m : componentMakers()) {
         if (strcasecmp(m.tag.c_str(), tag) != 0) continue;
@@ -76,7 +80,7 @@ VeskComponent* createComponent(XmlElement* element, VeskComponent* parent, int d
 }
 
 VeskObject* createObject(XmlElement* element, VeskComponent* owner, int depth) {
-    if (!element) return nullptr;
+    if (!element || depth > kMaxNesting) return nullptr;
     const char* tag = VeskXml::name(element);
     VeskObject* object = nullptr;
     if (strcasecmp(tag, "LUA") == 0) {
@@ -172,8 +176,8 @@ VeskComponent* VeskComponent::handleTemplateElement(XmlElement* templateElement)
 
 void VeskComponent::readCommonAttributes(XmlElement* e, int depth) {
     const float f = coordinateFactor();
-    x_ = static_cast<float>(static_cast<int>(VeskXml::floatValue(e, "x", 0) * f));
-    y_ = static_cast<float>(static_cast<int>(VeskXml::floatValue(e, "y", 0) * f));
+    x_ = static_cast<float>(veskTrunc(VeskXml::floatValue(e, "x", 0) * f));
+    y_ = static_cast<float>(veskTrunc(VeskXml::floatValue(e, "y", 0) * f));
     screenX_ = static_cast<int16_t>(x_);
     screenY_ = static_cast<int16_t>(y_);
     handle_ = static_cast<uint16_t>(veskHandleOf(VeskXml::text(e, "handle")));
@@ -318,18 +322,18 @@ void VeskComponent::setPosition(float x, float y) {
 }
 
 void VeskComponent::setSize(float w, float h) {
-    width_ = static_cast<int16_t>(static_cast<int>(w));
-    height_ = static_cast<int16_t>(static_cast<int>(h));
+    width_ = static_cast<int16_t>(veskTrunc(w));
+    height_ = static_cast<int16_t>(veskTrunc(h));
     invalidate();
 }
 
 void VeskComponent::setWidth(float w) {
-    width_ = static_cast<int16_t>(static_cast<int>(w));
+    width_ = static_cast<int16_t>(veskTrunc(w));
     invalidate();
 }
 
 void VeskComponent::setHeight(float h) {
-    height_ = static_cast<int16_t>(static_cast<int>(h));
+    height_ = static_cast<int16_t>(veskTrunc(h));
     invalidate();
 }
 
@@ -374,19 +378,19 @@ void VeskComponent::computeAbsolute(VeskComponent* parent, bool scaledPositions)
         absRotation_ = rotation_ + parent->absRotation_;
         absAlpha_ = alpha_ * parent->absAlpha_;
         if (scaledPositions) {
-            screenX_ = static_cast<int16_t>(static_cast<int>(parent->screenX_ + x_ * absScaleX_));
-            screenY_ = static_cast<int16_t>(static_cast<int>(parent->screenY_ + y_ * absScaleY_));
+            screenX_ = static_cast<int16_t>(veskTrunc(parent->screenX_ + x_ * absScaleX_));
+            screenY_ = static_cast<int16_t>(veskTrunc(parent->screenY_ + y_ * absScaleY_));
         } else {
-            screenX_ = static_cast<int16_t>(static_cast<int>(parent->screenX_ + x_));
-            screenY_ = static_cast<int16_t>(static_cast<int>(parent->screenY_ + y_));
+            screenX_ = static_cast<int16_t>(veskTrunc(parent->screenX_ + x_));
+            screenY_ = static_cast<int16_t>(veskTrunc(parent->screenY_ + y_));
         }
     } else {
         absScaleX_ = scaleX_;
         absScaleY_ = scaleY_;
         absRotation_ = rotation_;
         absAlpha_ = alpha_;
-        screenX_ = static_cast<int16_t>(static_cast<int>(x_));
-        screenY_ = static_cast<int16_t>(static_cast<int>(y_));
+        screenX_ = static_cast<int16_t>(veskTrunc(x_));
+        screenY_ = static_cast<int16_t>(veskTrunc(y_));
     }
     colour_ |= 0xFF000000u;
 }
@@ -394,8 +398,8 @@ void VeskComponent::computeAbsolute(VeskComponent* parent, bool scaledPositions)
 void VeskComponent::recompute(bool scaledPositions) {
     if (!isDirty()) return;
     computeAbsolute(parent_, scaledPositions);
-    scaledWidth_ = static_cast<int16_t>(static_cast<int>(width_ * absScaleX_));
-    scaledHeight_ = static_cast<int16_t>(static_cast<int>(height_ * absScaleY_));
+    scaledWidth_ = static_cast<int16_t>(veskTrunc(width_ * absScaleX_));
+    scaledHeight_ = static_cast<int16_t>(veskTrunc(height_ * absScaleY_));
 
     if (type_ != VeskTypeButton) {
         float left = x_, top = y_;
@@ -411,16 +415,16 @@ void VeskComponent::recompute(bool scaledPositions) {
         }
         const float right = left + scaledWidth_, bottom = top + scaledHeight_;
         const float corners[4][2] = {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
-        const int dx = static_cast<int>(screenX_ - x_);
-        const int dy = static_cast<int>(screenY_ - y_);
+        const int dx = veskTrunc(screenX_ - x_);
+        const int dy = veskTrunc(screenY_ - y_);
         const float c = std::cos(absRotation_), s = std::sin(absRotation_);
         for (int i = 0; i < 4; ++i) {
             int px, py;
             if (absRotation_ != 0) {
                 Polygon2D::rotatePoint(corners[i][0], corners[i][1], c, s, px, py);
             } else {
-                px = static_cast<int>(corners[i][0]);
-                py = static_cast<int>(corners[i][1]);
+                px = veskTrunc(corners[i][0]);
+                py = veskTrunc(corners[i][1]);
             }
             polygon_->setVertex(i, px + dx, py + dy);
         }
@@ -532,6 +536,10 @@ void VeskComponent::detach() {
 }
 
 void VeskComponent::reparent(VeskComponent* p) {
+    // A component cannot move into its own subtree: the tree would become a
+    // cycle that painting and input never leave.
+    for (VeskComponent* a = p; a; a = a->parent_)
+        if (a == this) return;
     detach();
     if (p) p->addChild(this);
     parent_ = p;

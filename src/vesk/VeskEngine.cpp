@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
+#include "resources/ResourceManager.h"
 #include "script/LoadProfiler.h"
 #include "script/LuaVM.h"
 #include "vesk/Polygon2D.h"
@@ -85,7 +86,7 @@ VeskEngine::VeskEngine(const VeskEngineOptions& options) : options_(options) {
     for (const String& folder : content_->listFolders("images")) {
         if (contains(folder, ".svn")) continue;
         String path("images/");
-        path.append(folder.baseName());
+        path.append(ResourceManager::baseName(folder));
         path.append("/");
         content_->addFolder(path);
     }
@@ -473,10 +474,10 @@ void VeskEngine::transitionIn(VeskComponent* c) {
     if (code >= 0 && code <= 3) {
         const int dx = slideDirection[code][0], dy = slideDirection[code][1];
         if (c->isBeingControlled()) c->controllable()->finish();
-        const int x = static_cast<int>(c->x()), y = static_cast<int>(c->y());
-        const int offset = static_cast<int>(300 * f);
+        const int x = veskTrunc(c->x()), y = veskTrunc(c->y());
+        const int offset = veskTrunc(300 * f);
         c->setPosition(static_cast<float>(x + dx * offset), static_cast<float>(y + dy * offset));
-        const int u = static_cast<int>(1500 - 750 * t);
+        const int u = veskTrunc(1500 - 750 * t);
         c->createTargetMotion(t + 0.75f, x / f, y / f, static_cast<float>(dx * u), static_cast<float>(dy * u), String());
     } else if (code == 4) {
         if (c->scaleAnimate()) c->scaleAnimate()->finish();
@@ -493,9 +494,9 @@ void VeskEngine::transitionOut(VeskComponent* c) {
     if (code >= 0 && code <= 3) {
         const int dx = slideDirection[code][0], dy = slideDirection[code][1];
         if (c->isBeingControlled()) c->controllable()->finish();
-        const int v = static_cast<int>(1000 - 500 * t);
-        c->createTargetMotion(t + 1.75f, static_cast<float>(dx * 1000 + static_cast<int>(c->x() / f)),
-                              static_cast<float>(dy * 1000 + static_cast<int>(c->y() / f)),
+        const int v = veskTrunc(1000 - 500 * t);
+        c->createTargetMotion(t + 1.75f, static_cast<float>(dx * 1000 + veskTrunc(c->x() / f)),
+                              static_cast<float>(dy * 1000 + veskTrunc(c->y() / f)),
                               static_cast<float>(dx * v), static_cast<float>(dy * v), String());
     } else if (code == 4) {
         if (c->scaleAnimate()) c->scaleAnimate()->finish();

@@ -67,3 +67,13 @@ enum VeskEventKind : int {
 // The kind named by an event's "type" text (any case); VeskEventNever for a
 // missing or unknown text.
 int veskEventKindOf(const char* text);
+
+// Truncation toward zero of a float into an int that never leaves the int
+// range: a position or size from content that is huge or not a number
+// becomes the nearest representable value (0 for not-a-number).
+inline int veskTrunc(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}

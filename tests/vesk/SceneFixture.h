@@ -34,7 +34,12 @@ public:
             if (f.first.rfind(prefix.str(), 0) == 0) names.add(String(f.first));
         return names;
     }
-    Array<String> listFolders(const String&) override { return Array<String>(); }
+    Array<String> listFolders(const String& prefix) override {
+        Array<String> out;
+        if (prefix.str() == "images")
+            for (const std::string& f : imageFolders) out.add(String(f));
+        return out;
+    }
     void addFolder(const String& folder) override { addedFolders.push_back(folder.str()); }
     char* readBuffer(const String& name) override {
         for (const auto& f : files) {
@@ -57,6 +62,7 @@ public:
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> reads;
     std::vector<std::string> addedFolders;
+    std::vector<std::string> imageFolders;  // full paths, as the resource manager gives them
 };
 
 // A solid PNG of w x h pixels.

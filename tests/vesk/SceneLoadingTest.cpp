@@ -88,6 +88,12 @@ TEST_F(LoadingTest, StartUpFileGivesSettingsInitialScreenAndTitle) {
     EXPECT_EQ(titles, std::vector<std::string>{"Tarrowind"});
 }
 
+TEST_F(LoadingTest, PictureFoldersAreRegisteredExceptVersionControlOnes) {
+    content.imageFolders = {"\\game\\res\\images\\ui", "\\game\\res\\images\\.svn", "\\game\\res\\images\\maps"};
+    startWithScreen("");
+    EXPECT_EQ(content.addedFolders, (std::vector<std::string>{"images/ui/", "images/maps/"}));
+}
+
 TEST_F(LoadingTest, FindPrefersHigherTypeCodesAndFirstRegistered) {
     startWithScreen(R"(<IMAGE id="main" src="pic.png"/><IMAGE id="twice" src="pic.png" x="1"/>
                        <IMAGE id="twice" src="pic.png" x="2"/>)");
@@ -138,6 +144,22 @@ TEST_F(LoadingTest, UnknownTopLevelTagsAndOtherRootsMakeNothing) {
     EXPECT_EQ(engine->find("hidden", VeskTypeUnknown), nullptr);
     EXPECT_EQ(engine->find("broken", VeskTypeUnknown), nullptr);
     EXPECT_NE(engine->root(), nullptr);
+}
+
+TEST_F(LoadingTest, ExtremeContentLoadsWithoutHarm) {
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "<BUTTON>";
+    deep += "<IMAGE id=\"deepest\" src=\"pic.png\"/>";
+    for (int i = 0; i < 2000; ++i) deep += "</BUTTON>";
+    startWithScreen(deep + R"(<IMAGE id="far" src="pic.png" x="1e30" y="nan" scale="1e30" rotation="1e30"/>
+                              <BORDERPANEL id="huge" width="99999999" height="-99999999"/>)");
+    EXPECT_EQ(component("deepest"), nullptr) << "nesting beyond the limit is cut off";
+    ASSERT_NE(component("far"), nullptr);
+    ASSERT_NE(component("huge"), nullptr);
+    paintFrame();
+    move(100, 100);
+    press(100, 100);
+    release(100, 100);
 }
 
 TEST_F(LoadingTest, CursorAndDefaultFontStyleAreRead) {

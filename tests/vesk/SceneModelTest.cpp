@@ -211,6 +211,10 @@ TEST_F(ModelTest, TreeOperationsKeepOrderAndParents) {
     c->bringToFront(true);
     EXPECT_EQ(c->parent(), screen) << "brought into its screen";
     EXPECT_EQ(screen->indexOfChild(c), screen->childCount() - 1);
+    a->reparent(c);
+    c->reparent(a);  // would close a loop
+    EXPECT_EQ(c->parent(), screen);
+    EXPECT_EQ(a->parent(), c);
 }
 
 }  // namespace

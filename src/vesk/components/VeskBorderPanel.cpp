@@ -38,8 +38,8 @@ void VeskBorderPanel::load(XmlElement* e, int depth) {
     bool inherit = false;
     VeskComponent* templ = loadChildrenWithTemplate(this, e, depth, inherit);
     const float f = coordinateFactor();
-    setSize(static_cast<float>(static_cast<int>(VeskXml::intValue(e, "width", 100) * f)),
-            static_cast<float>(static_cast<int>(VeskXml::intValue(e, "height", 100) * f)));
+    setSize(static_cast<float>(veskTrunc(VeskXml::intValue(e, "width", 100) * f)),
+            static_cast<float>(veskTrunc(VeskXml::intValue(e, "height", 100) * f)));
     cornerWidth_ = cornerHeight_ = 0;
     if (VeskXml::has(e, "cornerImage")) {
         cornerImage_ = ImageCache::get(VeskXml::text(e, "cornerImage"), true);
@@ -58,8 +58,8 @@ void VeskBorderPanel::load(XmlElement* e, int depth) {
 void VeskBorderPanel::paint(Graphics& g) {
     const int X = polygon_->x(0), Y = polygon_->y(0);
     const float sx = absScaleX_, sy = absScaleY_;
-    const int cw = static_cast<int>(cornerWidth_ * sx), ch = static_cast<int>(cornerHeight_ * sy);
-    const int iw = static_cast<int>(innerWidth_ * sx), ih = static_cast<int>(innerHeight_ * sy);
+    const int cw = veskTrunc(cornerWidth_ * sx), ch = veskTrunc(cornerHeight_ * sy);
+    const int iw = veskTrunc(innerWidth_ * sx), ih = veskTrunc(innerHeight_ * sy);
     const uint32_t c = colour_;
     const float a = absAlpha_;
     auto f = [](int v) { return static_cast<float>(static_cast<int16_t>(v)); };
