@@ -245,8 +245,13 @@ String ResourceManager::readText(const String& name) {
 
 char* ResourceManager::readBuffer(const String& name) {
     uint8_t* bytes = nullptr;
-    readWhole(name, &bytes);
-    return reinterpret_cast<char*>(bytes);
+    const int length = readWhole(name, &bytes);
+    if (length <= 0) return nullptr;
+    // Callers free it as a char array.
+    char* text = new (std::nothrow) char[static_cast<size_t>(length) + 1];
+    if (text) memcpy(text, bytes, static_cast<size_t>(length) + 1);
+    delete[] bytes;
+    return text;
 }
 
 int ResourceManager::readBytes(const String& name, void** out) {

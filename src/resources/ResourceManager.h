@@ -46,9 +46,11 @@ public:
     const String& bundleName() const { return bundleName_; }
 
     String readText(const String& name);
-    // New zero-terminated buffer (delete[] by the caller), null if missing.
+    // New zero-terminated char array (delete[] by the caller), null if
+    // missing.
     char* readBuffer(const String& name);
-    // New buffer in *out (delete[] by the caller); *out untouched if missing.
+    // New uint8_t array in *out (delete[] static_cast<uint8_t*>(*out) by the
+    // caller) with a zero byte after the data; *out untouched if missing.
     int readBytes(const String& name, void** out);
 
     Array<String> listResources(const String& prefix) const;
