@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         LookupCase{"RecordsBeforeTheEndStayReadable", {}, "res", {{"x.txt", "X"}, end, {"y.txt", "Y"}}, "res",
                    "x.txt", "X"},
+        LookupCase{"FolderIsNotALooseResource", {{"bin/dir/x.txt", "x"}}, "mainbundle.bar", {{"dir", "entry"}},
+                   nullptr, "dir", "entry"},
         LookupCase{"GzipEntryIsDecoded", {}, "res", {{"g.txt", "zipped text", Storage::gzip}}, "res", "g.txt",
                    "zipped text"}),
     [](const auto& info) { return std::string(info.param.label); });
