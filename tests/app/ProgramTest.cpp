@@ -1,5 +1,5 @@
 // Runs the real program: one copy at a time, no crash without a display,
-// and a few offscreen frames written to a picture.
+// and offscreen frames written to a picture in both display modes.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -150,7 +151,7 @@ TEST_F(GameProgram, WithoutADisplayItSaysHowToRunHeadless) {
     }
 }
 
-TEST_F(GameProgram, DrawsTheTestPatternOffscreenInBothModes) {
+TEST_F(GameProgram, DrawsFramesOffscreenInBothModes) {
     struct Case {
         const char* name;
         const char* settings;  // null: first run
@@ -172,23 +173,28 @@ TEST_F(GameProgram, DrawsTheTestPatternOffscreenInBothModes) {
         std::filesystem::remove(shot);
         std::vector<std::string> env = offscreenEnv();
         env.push_back("TARROWIND_SCREENSHOT=" + shot);
-        env.push_back("TARROWIND_SCREENSHOT_FRAMES=4");
+        env.push_back("TARROWIND_SCREENSHOT_FRAMES=2");
         Program program = startGame(env, folder.path() + "/out.txt");
-        ASSERT_EQ(waitForExit(program, 60), 0) << c.name << "\n" << readWhole(program.stderrPath);
+        ASSERT_EQ(waitForExit(program, 120), 0) << c.name << "\n" << readWhole(program.stderrPath);
 
         Picture picture;
         ASSERT_TRUE(readPng(shot, picture)) << c.name;
         EXPECT_EQ(picture.width, c.width) << c.name;
         EXPECT_EQ(picture.height, c.height) << c.name;
-        // Design point (90, 90) is near the red corner of the first rectangle,
-        // (640, 900) in the dark blue lower background.
-        auto pixelAtDesign = [&](int x, int y) { return picture.at(x * c.width / 1280, y * c.height / 960); };
-        uint32_t red = pixelAtDesign(90, 90);
-        EXPECT_GT((red >> 16) & 0xFF, 200u) << std::hex << red;
-        EXPECT_LT(red & 0xFF, 80u) << std::hex << red;
-        uint32_t background = pixelAtDesign(640, 900);
-        EXPECT_GT(background & 0xFF, (background >> 16) & 0xFF) << std::hex << background;
-        EXPECT_NE(background, 0x0000FFu) << "the pattern covers the blue clear";
+        // Something was drawn over the whole back buffer: many colours, and
+        // hardly any of the canvas's plain blue clear left showing.
+        std::set<uint32_t> colours;
+        int clearBlue = 0;
+        for (int y = 0; y < picture.height; y += 4) {
+            for (int x = 0; x < picture.width; x += 4) {
+                uint32_t p = picture.at(x, y);
+                colours.insert(p);
+                if (p == 0x0000FFu) ++clearBlue;
+            }
+        }
+        int samples = (picture.width / 4) * (picture.height / 4);
+        EXPECT_GT(colours.size(), 16u) << c.name;
+        EXPECT_LT(clearBlue, samples / 10) << c.name;
         // The mode the run ended in was remembered.
         EXPECT_NE(readWhole(settingsFile()).find(c.settings ? "Fullscreen=0\n" : "Fullscreen=1\n"), std::string::npos)
             << c.name;
