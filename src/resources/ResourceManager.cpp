@@ -12,7 +12,10 @@
 namespace {
 
 std::mutex instancesMutex;
-std::unique_ptr<ResourceManager> instances[ResourceManager::instanceCount];
+// Destroyed only by destroyInstances(): at static destruction the image
+// cache and the sound module that their clean-up talks to may be gone, so
+// instances still alive then are left to the operating system.
+ResourceManager* instances[ResourceManager::instanceCount];
 
 bool startsWith(const uint8_t* data, int length, const char* magic) {
     const size_t n = strlen(magic);
@@ -24,16 +27,22 @@ bool startsWith(const uint8_t* data, int length, const char* magic) {
 ResourceManager* ResourceManager::getInstance(unsigned index) {
     if (index >= instanceCount) index = 0;
     std::lock_guard<std::mutex> lock(instancesMutex);
-    if (!instances[index]) instances[index] = std::make_unique<ResourceManager>();
-    return instances[index].get();
+    if (!instances[index]) instances[index] = new ResourceManager();
+    return instances[index];
 }
 
 void ResourceManager::destroyInstances() {
-    std::unique_ptr<ResourceManager> doomed[instanceCount];
+    ResourceManager* doomed[instanceCount];
     {
         std::lock_guard<std::mutex> lock(instancesMutex);
-        for (int i = 0; i < instanceCount; ++i) doomed[i] = std::move(instances[i]);
+        for (int i = 0; i < instanceCount; ++i) {
+            doomed[i] = instances[i];
+            instances[i] = nullptr;
+        }
     }
+    // Outside the lock: a manager's thread may still ask for an instance
+    // while it finishes.
+    for (ResourceManager* manager : doomed) delete manager;
 }
 
 String ResourceManager::baseName(const String& path) {
