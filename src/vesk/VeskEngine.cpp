@@ -341,6 +341,9 @@ void VeskEngine::forgetObject(VeskObject* object) {
 }
 
 void VeskEngine::cleanUp(bool all) {
+    // A drag does not outlive the level: its home parent may be deleted.
+    if (dragged_ && dragged_->draggable()) dragged_->draggable()->resetDrag();
+    dragged_ = nullptr;
     {
         ProfileScope scope("ObjectRegister Cleanup");
         for (int t = VeskTypeUnknown; t >= 0; --t)

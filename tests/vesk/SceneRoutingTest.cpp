@@ -262,4 +262,26 @@ TEST_F(RoutingTest, RefusedDragGoesBackIntoItsContainer) {
     EXPECT_FLOAT_EQ(first->y(), 200);
 }
 
+TEST_F(RoutingTest, ALevelChangeEndsADragWhoseContainerIsDeleted) {
+    content.add("global/token.xml", R"(<VESK><IMAGE id="token" src="pic.png" draggable="true"/></VESK>)");
+    content.add("levels/one/screen.xml", R"(<VESK><SCREEN id="one"><BUTTON id="box"/></SCREEN></VESK>)");
+    content.add("levels/two/screen.xml", R"(<VESK><SCREEN id="two"/></VESK>)");
+    start("one", {{"one", "levels/one/"}, {"two", "levels/two/"}});
+    auto* token = component("token");
+    ASSERT_TRUE(token->isGlobal());
+    token->reparent(component("box"));
+    token->setPosition(400, 300);
+    paintFrame();
+    paintFrame();
+    press(400, 300);
+    ASSERT_EQ(engine->dragged(), token);
+    engine->loadScreenAndDependencies("two");
+    EXPECT_EQ(engine->dragged(), nullptr);
+    EXPECT_EQ(token->parent(), nullptr) << "its level parents are gone";
+    EXPECT_FALSE(token->draggable()->isDragging());
+    release(400, 300);
+    engine->mouseDragged(mouse(MouseDraggedKind, 410, 300));
+    EXPECT_EQ(token->parent(), nullptr);
+}
+
 }  // namespace
