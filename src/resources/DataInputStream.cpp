@@ -121,22 +121,22 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
         adoptBuffer(stored, record.dataLength);
         return length_;
     }
-    std::vector<uint8_t> decoded;
-    const Gzip::Result result = Gzip::decode(stored, record.dataLength, decoded);
+    // The decoded size comes from the ISIZE trailer; decoding never writes
+    // past it.
+    const int64_t size = Gzip::announcedSize(stored, record.dataLength);
+    uint8_t* buffer = size < 0 ? nullptr : new (std::nothrow) uint8_t[size > 0 ? static_cast<size_t>(size) : 1];
+    const Gzip::Result result = size < 0 ? Gzip::Result::tooLarge
+                                : buffer    ? Gzip::decodeInto(stored, record.dataLength, buffer, size)
+                                            : Gzip::Result::tooLarge;
     delete[] stored;
     if (result != Gzip::Result::ok) {
+        delete[] buffer;
         logLine("Bundle %s: entry \"%s\" is unreadable (%s)", path_.c_str(), record.name.c_str(),
                 Gzip::describe(result));
         close();
         return -1;
     }
-    uint8_t* buffer = new (std::nothrow) uint8_t[decoded.empty() ? 1 : decoded.size()];
-    if (!buffer) {
-        close();
-        return -1;
-    }
-    if (!decoded.empty()) memcpy(buffer, decoded.data(), decoded.size());
-    adoptBuffer(buffer, static_cast<int>(decoded.size()));
+    adoptBuffer(buffer, static_cast<int>(size));
     return length_;
 }
 

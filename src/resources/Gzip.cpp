@@ -50,47 +50,45 @@ int64_t announcedSize(const uint8_t* member, int64_t length) {
     return size;
 }
 
-Result decode(const uint8_t* member, int64_t length, std::vector<uint8_t>& out) {
-    out.clear();
+Result decodeInto(const uint8_t* member, int64_t length, uint8_t* out, int64_t outSize) {
     const int64_t dataStart = skipHeader(member, length);
     if (dataStart < 0) return Result::badHeader;
     const int64_t size = announcedSize(member, length);
     if (size < 0) return Result::tooLarge;
-    out.resize(static_cast<size_t>(size));
+    if (size != outSize) return Result::sizeMismatch;
 
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-        out.clear();
-        return Result::badData;
-    }
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Result::badData;
     // One byte of spare output space tells "exactly full" from "wants more".
     uint8_t spare = 0;
     z.next_in = const_cast<Bytef*>(member + dataStart);
     z.avail_in = static_cast<uInt>(length - trailerSize - dataStart);
-    z.next_out = out.empty() ? &spare : out.data();
-    z.avail_out = out.empty() ? 1 : static_cast<uInt>(out.size());
-    int status = inflate(&z, Z_FINISH);
+    z.next_out = size == 0 ? &spare : out;
+    z.avail_out = size == 0 ? 1 : static_cast<uInt>(size);
+    const int status = inflate(&z, Z_FINISH);
     const uLong produced = z.total_out;
+    const bool outputFull = z.avail_out == 0;
     inflateEnd(&z);
 
     if (status != Z_STREAM_END) {
         // Z_BUF_ERROR with no room left: the data decodes to more bytes than
         // the trailer announced.
-        const bool overflow = status == Z_BUF_ERROR && z.avail_out == 0 && z.avail_in > 0;
-        out.clear();
-        return overflow ? Result::sizeMismatch : Result::badData;
+        return status == Z_BUF_ERROR && outputFull ? Result::sizeMismatch : Result::badData;
     }
-    if (int64_t(produced) != size) {
-        out.clear();
-        return Result::sizeMismatch;
-    }
+    if (int64_t(produced) != size) return Result::sizeMismatch;
     const uint32_t expectedCrc = littleEndian32(member + length - 8);
-    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), out.data(), static_cast<uInt>(out.size())));
-    if (crc != expectedCrc) {
-        out.clear();
-        return Result::crcMismatch;
-    }
-    return Result::ok;
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), out, static_cast<uInt>(size)));
+    return crc == expectedCrc ? Result::ok : Result::crcMismatch;
+}
+
+Result decode(const uint8_t* member, int64_t length, std::vector<uint8_t>& out) {
+    out.clear();
+    const int64_t size = announcedSize(member, length);
+    if (size < 0) return skipHeader(member, length) < 0 ? Result::badHeader : Result::tooLarge;
+    out.resize(static_cast<size_t>(size));
+    const Result result = decodeInto(member, length, out.data(), size);
+    if (result != Result::ok) out.clear();
+    return result;
 }
 
 const char* describe(Result result) {

@@ -17,6 +17,8 @@ int64_t announcedSize(const uint8_t* member, int64_t length);
 // Decodes into out (resized to the announced size). On any failure out is
 // emptied.
 Result decode(const uint8_t* member, int64_t length, std::vector<uint8_t>& out);
+// Decodes into a buffer of exactly announcedSize() bytes.
+Result decodeInto(const uint8_t* member, int64_t length, uint8_t* out, int64_t outSize);
 
 const char* describe(Result result);
 
