@@ -39,6 +39,30 @@ int64_t skipHeader(const uint8_t* member, int64_t length) {
     return at <= end ? at : -1;
 }
 
+// One raw-deflate decoder per thread, reset between members: setting one up
+// allocates about 40 KB, which for many small entries costs more than the
+// decoding itself.
+class Inflater {
+public:
+    ~Inflater() {
+        if (ready_) inflateEnd(&stream_);
+    }
+    z_stream* get() {
+        if (!ready_) {
+            stream_ = z_stream{};
+            ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
+            return ready_ ? &stream_ : nullptr;
+        }
+        return inflateReset(&stream_) == Z_OK ? &stream_ : nullptr;
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+thread_local Inflater inflater;
+
 }  // namespace
 
 namespace Gzip {
@@ -57,8 +81,9 @@ Result decodeInto(const uint8_t* member, int64_t length, uint8_t* out, int64_t o
     if (size < 0) return Result::tooLarge;
     if (size != outSize) return Result::sizeMismatch;
 
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Result::badData;
+    z_stream* stream = inflater.get();
+    if (!stream) return Result::badData;
+    z_stream& z = *stream;
     // One byte of spare output space tells "exactly full" from "wants more".
     uint8_t spare = 0;
     z.next_in = const_cast<Bytef*>(member + dataStart);
@@ -68,7 +93,6 @@ Result decodeInto(const uint8_t* member, int64_t length, uint8_t* out, int64_t o
     const int status = inflate(&z, Z_FINISH);
     const uLong produced = z.total_out;
     const bool outputFull = z.avail_out == 0;
-    inflateEnd(&z);
 
     if (status != Z_STREAM_END) {
         // Z_BUF_ERROR with no room left: the data decodes to more bytes than
