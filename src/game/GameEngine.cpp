@@ -110,7 +110,10 @@ void GameEngine::load() {
     scene_ = options_.sceneFactory ? options_.sceneFactory(*this) : new VeskGameScene(this, options_.sceneOptions);
 
     ResourceManager* content = ResourceManager::getInstance(0);
-    for (const String& name : content->listResources("sounds")) content->getResource(name, false, true);
+    // Each sound registers itself as it loads; its stream stays in the
+    // manager's cache (release frees only a stream the cache did not keep).
+    for (const String& name : content->listResources("sounds"))
+        content->release(content->getResource(name, false, true));
 
     setSoundUpdatesEnabled(true);
     engineReady_.store(true, std::memory_order_release);
