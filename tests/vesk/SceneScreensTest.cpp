@@ -113,6 +113,34 @@ TEST_F(ScreensTest, PolygonDebugDrawsOutlinesInYellow) {
     for (const auto& call : paintFrame()) EXPECT_NE(call.type, GfxPrimitive::LineList);
 }
 
+TEST_F(ScreensTest, CursorFollowsTheMouseAndShowsItsDownPictureWhileHeld) {
+    content.add("levels/main/cursor.xml", R"(<VESK><CURSOR src="corner.png" down="down.png" handle="TL"/></VESK>)");
+    startWithScreen("");
+    move(300, 200);  // presses and releases do not move the cursor
+    struct Case {
+        bool held;
+        const char* picture;
+    } cases[] = {{false, "corner.png"}, {true, "down.png"}, {false, "corner.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        if (c.held) {
+            press(300, 200);
+        } else {
+            release(300, 200);
+        }
+        device->clearRecords();
+        engine->paint(*graphics, true);
+        Graphics::flush();
+        ASSERT_FALSE(device->drawCalls().empty());
+        const auto& last = device->drawCalls().back();
+        EXPECT_EQ(last.texture, ImageCache::find(c.picture)->texture());
+        float minX = 1e9f, minY = 1e9f;
+        for (const GfxVertex& v : last.vertices) minX = std::min(minX, px(v)), minY = std::min(minY, py(v));
+        EXPECT_NEAR(minX, 300, 0.6f) << "top-left handle: the picture starts at the mouse";
+        EXPECT_NEAR(minY, 200, 0.6f);
+    }
+}
+
 TEST_F(ScreensTest, ReloadAllRunsTheGlobalFolderAgain) {
     content.add("global/counter.lua", "loads = (loads or 0) + 1 function getLoads() return loads end");
     content.add("global/hud.xml", R"(<VESK><SCREEN id="hud"/></VESK>)");
