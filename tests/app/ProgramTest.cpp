@@ -24,11 +24,14 @@ struct Program {
     std::string stderrPath;
 };
 
-// Starts the game with exactly the environment given (plus PATH and HOME).
+// Starts the game with exactly the environment given (plus PATH, HOME and
+// any sanitizer options).
 Program startGame(const std::vector<std::string>& environment, const std::string& stderrPath) {
     std::vector<std::string> env = environment;
     env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
     env.push_back(std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/tmp"));
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
