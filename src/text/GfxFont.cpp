@@ -15,14 +15,16 @@
 
 namespace {
 
+// Fonts live until the process ends, so the list outlives static
+// destruction: it is never freed.
 std::mutex& fontListLock() {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<GfxFont*>& fontList() {
-    static std::vector<GfxFont*> fonts;
-    return fonts;
+    static std::vector<GfxFont*>* fonts = new std::vector<GfxFont*>;
+    return *fonts;
 }
 
 // Integer attribute: hexadecimal when the text contains an 'x' (a "0x"
