@@ -1,6 +1,7 @@
 #include "platform/gfx/GfxDevice.h"
 
 #include "platform/gfx/GfxRecordingDevice.h"
+#include "platform/Log.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,7 @@ std::unique_ptr<GfxDevice> makeGfxDevice() {
     }
     if (factory) {
         if (auto device = factory()) return device;
+        logLine("graphics: the installed device could not be made; drawing goes nowhere");
     }
     return std::make_unique<GfxRecordingDevice>();
 }
