@@ -3,7 +3,8 @@
 // back buffer and presented. Prints "sprites SxS: N sprites/s".
 //
 // Usage: bench_sprites [sprites per frame = 20000] [frames = 100]
-// Run headless with SDL_VIDEODRIVER=offscreen.
+// Run headless with SDL_VIDEODRIVER=offscreen. Sprites are sampled with
+// linear filtering (the engine's texture state) at fractional positions.
 
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
