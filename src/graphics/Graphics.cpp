@@ -41,9 +41,11 @@ struct DeviceState {
     DeviceState() : batch(Graphics::kBatchVertices) {}
 };
 
+// Never destroyed: images and labels may be released while the process
+// exits, after static objects have begun to go.
 DeviceState& state() {
-    static DeviceState s;
-    return s;
+    static DeviceState* s = new DeviceState();
+    return *s;
 }
 
 uint32_t scaleAlpha(uint32_t argb, float alpha) {
@@ -60,8 +62,8 @@ int alphaToByte(float a) {
 }  // namespace
 
 GraphicsMutex& graphicsLock() {
-    static GraphicsMutex mutex;
-    return mutex;
+    static GraphicsMutex* mutex = new GraphicsMutex();  // outlives every static user
+    return *mutex;
 }
 
 void setTextLabelFactory(GraphicsTextLabelFactory factory) {
