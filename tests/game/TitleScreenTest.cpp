@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -149,4 +151,24 @@ TEST_F(TitleScreenTest, SaveGameWrittenByTheScriptsIsReadAtTheNextStart) {
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
     start();
+}
+
+TEST_F(TitleScreenTest, AtlasesAndSoundsOfTheDemoAreLoaded) {
+    shell->waitForLoad();
+    ResourceManager* content = ResourceManager::getInstance(0);
+    for (int i = 0; i < 500 && content->isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(content->isBusy());
+    // Opaque and translucent image atlases: one page each here.
+    EXPECT_EQ(content->atlasPageCount(), 2);
+    for (const char* name : {"gem_red.png", "gem_blue.png", "star.png", "gallery_panel.png"}) {
+        Image* picture = ImageCache::find(name);
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_NE(picture->atlas(), nullptr) << name;
+    }
+    // Every sound the scripts name by number is registered, the long
+    // music among them.
+    for (const char* name : {"sounds\\chime.ogg", "sounds\\pickup.ogg", "sounds/bounce.ogg", "sounds/click.ogg",
+                             "sounds/hover.ogg", "sounds/music_title.ogg"})
+        EXPECT_GE(findSound(name), 0) << name;
+    EXPECT_EQ(soundCount(), 6);
 }
