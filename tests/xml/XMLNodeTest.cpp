@@ -28,6 +28,9 @@ struct ParseCase {
     int rootChildren;
 };
 
+// Keeps test listings readable: the case's label instead of its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
+
 class ParseCases : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCases, CodeAndShapeOfResult) {
