@@ -8,11 +8,11 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/PngEncoder.h"
 #include "platform/Display.h"
 #include "platform/gfx/GfxOpenGLDevice.h"
 
 #include <SDL2/SDL.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,38 +21,10 @@
 
 namespace {
 
-std::vector<uint8_t> encodePng(int size) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            v->insert(v->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, png_uint_32(size), png_uint_32(size), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(size) * 4);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const uint32_t c = (uint32_t(y * size + x) * 2654435761u) >> 8;
-            row[size_t(x) * 4 + 0] = uint8_t(c >> 16);
-            row[size_t(x) * 4 + 1] = uint8_t(c >> 8);
-            row[size_t(x) * 4 + 2] = uint8_t(c);
-            row[size_t(x) * 4 + 3] = 255;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+std::vector<uint8_t> makeSpritePng(int size) {
+    std::vector<uint32_t> pixels(size_t(size) * size_t(size));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | ((uint32_t(i) * 2654435761u) >> 8);
+    return encodePng(pixels.data(), size, size);
 }
 
 struct Sprite {
@@ -60,7 +32,7 @@ struct Sprite {
 };
 
 double run(Graphics& graphics, int count, int size, int frames) {
-    const auto png = encodePng(size);
+    const auto png = makeSpritePng(size);
     std::unique_ptr<Image> image(Image::fromBytes(png.data(), png.size()));
     if (!image->texture()) return 0;
     std::vector<Sprite> sprites(static_cast<size_t>(count));

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/FrameCapture.h"
+#include "graphics/PngEncoder.h"
 #include "app/Platform.h"
 #include "graphics/Graphics.h"
 #include "platform/Log.h"

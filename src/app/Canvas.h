@@ -56,7 +56,7 @@ public:
     void renderFrame();
 
     // Reads the finished picture of the next frame (before it is presented)
-    // into a file; see FrameCapture.h. Empty path cancels.
+    // into a file; see graphics/PngEncoder.h. Empty path cancels.
     void captureNextFrame(const char* pngPath);
     // Whether the last requested capture was written.
     bool lastCaptureWritten() const { return captureWritten_; }

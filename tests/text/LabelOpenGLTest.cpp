@@ -7,7 +7,7 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
+#include "graphics/PngEncoder.h"
 
 #include <cstdio>
 #include <memory>
@@ -18,28 +18,9 @@ namespace {
 const char* kDebugStyles =
     "<StyleTags><STYLE name=\"ROOT_DEFAULT\" typeface=\"Sans\" size=\"20\" colour=\"0xFFFFFF\"/></StyleTags>";
 
-void savePng(const char* path, const std::vector<uint32_t>& argb, int w, int h) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = argb[static_cast<size_t>(y) * w + x];
-            row[x * 3 + 0] = static_cast<uint8_t>(c >> 16);
-            row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-            row[x * 3 + 2] = static_cast<uint8_t>(c);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+void savePng(const char* path, std::vector<uint32_t> argb, int w, int h) {
+    for (uint32_t& c : argb) c |= 0xFF000000u;  // the frame as seen, without its alpha
+    writePngFile(path, argb.data(), w, h);
 }
 
 // Real pixels: labels through the OpenGL backend on an offscreen window.

@@ -3,7 +3,7 @@
 #include "text/VectorFonts.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include "graphics/PngEncoder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,31 +35,20 @@ protected:
 };
 
 void writePng(const JLabel& label, const char* path) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, label.labelWidth(), label.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
     PixelView view{label};
-    std::vector<uint8_t> row(static_cast<size_t>(label.labelWidth()) * 4);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(label.labelWidth()) * static_cast<size_t>(label.height()));
     for (int y = 0; y < label.height(); ++y) {
         for (int x = 0; x < label.labelWidth(); ++x) {
-            // Over a grey checker-free backdrop so that white text shows.
+            // Over a grey backdrop so that white text shows.
             const uint32_t c = view.at(x, y);
             const int a = PixelView::alpha(c);
-            row[x * 4 + 0] = static_cast<uint8_t>((PixelView::red(c) * a + 64 * (255 - a)) / 255);
-            row[x * 4 + 1] = static_cast<uint8_t>((PixelView::green(c) * a + 64 * (255 - a)) / 255);
-            row[x * 4 + 2] = static_cast<uint8_t>((PixelView::blue(c) * a + 64 * (255 - a)) / 255);
-            row[x * 4 + 3] = 255;
+            const auto over = [a](int channel) { return uint32_t((channel * a + 64 * (255 - a)) / 255); };
+            pixels.push_back(0xFF000000u | over(PixelView::red(c)) << 16 | over(PixelView::green(c)) << 8 |
+                             over(PixelView::blue(c)));
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
+    writePngFile(path, pixels.data(), label.labelWidth(), label.height());
 }
 
 TEST_F(Label, InkStaysInsideTheTextBounds) {
