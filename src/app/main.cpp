@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
 #include "platform/window/InstanceLock.h"
 #include "platform/window/SdlPlatform.h"
+#include "platform/window/SettingsFile.h"
 #include "resources/ResourceManager.h"
 #include "sound/Sound.h"
 
@@ -34,6 +38,18 @@ void installSound() {
 // TARROWIND_SCREENSHOT=file.png writes the picture of the game's
 // TARROWIND_SCREENSHOT_FRAMES-th frame after the splash pictures (default 5)
 // and quits; for looking at the output on a machine without a screen.
+// The scripts read and write the save game ("savegame.lua") by a relative
+// name. Running in the player's settings folder keeps it there, beside the
+// window settings, rather than wherever the game was started from.
+void enterPlayerFolder() {
+    const std::string folder = settingsDirectoryFor(kSettingsKey);
+    if (folder.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || chdir(folder.c_str()) != 0)
+        logLine("the save game stays in the working folder: %s cannot be used", folder.c_str());
+}
+
 void armScreenshot(GameEngine& engine) {
     const char* path = getenv("TARROWIND_SCREENSHOT");
     if (!path || !*path) return;
@@ -72,6 +88,7 @@ int main() {
     }
     showWindow(true);
     setWindowIcon(101);
+    enterPlayerFolder();
 
     auto engine = std::make_unique<GameEngine>();
     engine->startUp();

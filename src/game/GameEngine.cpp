@@ -11,7 +11,7 @@
 #include "sound/Sound.h"
 #include "text/GfxFont.h"
 #include "text/JLabel.h"
-#include "text/TextResources.h"
+#include "text/GraphicsLabels.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -31,17 +31,6 @@ constexpr int kPreSplash = 0, kPublisherLogo = 1, kMakerLogo = 2, kPostSplash = 
 bool fileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The resource managers serve the text module's fonts and styles file.
-bool readFromContent(const String& name, std::vector<uint8_t>& bytes) {
-    void* data = nullptr;
-    const int length = ResourceManager::getInstance(0)->readBytes(name, &data);
-    if (length <= 0 || !data) return false;
-    const uint8_t* begin = static_cast<const uint8_t*>(data);
-    bytes.assign(begin, begin + length);
-    delete[] static_cast<uint8_t*>(data);
-    return true;
 }
 
 }  // namespace
@@ -67,7 +56,9 @@ void GameEngine::startUp() {
     setWindowIcon(101);
     setGamePhase(0);
     installContentHandlers();
-    setTextResourceReader(readFromContent);
+    // Labels for drawText and the missing-picture placeholder; fonts and
+    // text styles come through resource manager 0.
+    installVectorLabels();
 
     ResourceManager* preload = ResourceManager::getInstance(1);
     preload->setBundle("preload");
