@@ -3,12 +3,8 @@
 #include "platform/Log.h"
 #include "script/LoadProfiler.h"
 
-#if TW_SCRIPT_HAS_RESOURCES
 #include "resources/ResourceManager.h"
-#endif
-#if TW_SCRIPT_HAS_SOUND
 #include "sound/Sound.h"
-#endif
 
 extern "C" {
 #include <lauxlib.h>
@@ -97,23 +93,17 @@ int builtinStopAllSound(lua_State*) {
 }
 
 LuaVM::ScriptReader contentReader() {
-#if TW_SCRIPT_HAS_RESOURCES
     return [](const String& name) { return ResourceManager::getInstance(0)->readText(name); };
-#else
-    return LuaVM::ScriptReader();
-#endif
 }
 
 ScriptSoundHooks soundModuleHooks() {
     ScriptSoundHooks hooks;
-#if TW_SCRIPT_HAS_SOUND
     hooks.playEffect = playEffect;
     hooks.scheduleEffect = scheduleEffect;
     hooks.playMusic = playMusic;
     hooks.findSound = findSound;
     hooks.stopSound = stopSound;
     hooks.stopAllSounds = stopAllSounds;
-#endif
     return hooks;
 }
 

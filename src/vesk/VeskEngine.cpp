@@ -23,9 +23,7 @@
 #include <strings.h>
 #include <unordered_set>
 
-#ifdef TW_VESK_HAS_APP
 #include "app/Platform.h"
-#endif
 
 namespace {
 
@@ -227,9 +225,7 @@ void VeskEngine::loadScreenAndDependencies(const String& screenId) {
     if (options_.setWindowTitle) {
         options_.setWindowTitle(options_.title.c_str());
     } else {
-#ifdef TW_VESK_HAS_APP
         ::setWindowTitle(options_.title.c_str());
-#endif
     }
     {
         ProfileScope scope("loadAllFilesInPaths");
@@ -592,9 +588,7 @@ void VeskEngine::mouseReleased(const MouseEvent& e) {
         if (options_.copyToClipboard) {
             options_.copyToClipboard(text);
         } else {
-#ifdef TW_VESK_HAS_APP
             ::copyToClipboard(text);
-#endif
         }
     }
     if (root_) root_->dispatchMouse(e);
