@@ -204,6 +204,15 @@ void JLabel::copyFrom(const JLabel& other) {
 
 // ---- fonts and measuring ---------------------------------------------------
 
+namespace {
+// The glyph of c in the selected face, or null while no face has ever been
+// loaded: the engine's face signature is unset then and must not be read.
+const agg::glyph_cache* glyphOf(AggSurface::GlyphCache& cache, unsigned c) {
+    if (VectorFonts::currentTypeface().isEmpty()) return nullptr;
+    return cache.glyph(c);
+}
+}  // namespace
+
 void JLabel::selectFont(const FontSettingsStore& s) {
     VectorFonts::selectTypeface(s.typeface);
     VectorFontEngine& engine = vectorFontEngine();
@@ -226,7 +235,7 @@ float JLabel::measure(const std::string& text, const FontSettingsStore& s) {
     double x = 0.0, y = 0.0;
     for (unsigned char c : text) {
         if (!hasGlyph(c)) continue;
-        const agg::glyph_cache* glyph = cache.glyph(c);
+        const agg::glyph_cache* glyph = glyphOf(cache, c);
         if (!glyph) continue;
         if (s.kerning) cache.add_kerning(&x, &y);
         x += glyph->advance_x;
@@ -252,7 +261,7 @@ size_t JLabel::fit(const std::string& text, const FontSettingsStore& s, float& x
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!hasGlyph(c)) continue;
-        const agg::glyph_cache* glyph = cache.glyph(c);
+        const agg::glyph_cache* glyph = glyphOf(cache, c);
         if (!glyph) continue;
         if (s.kerning) {
             double kx = 0.0, ky = 0.0;
@@ -405,7 +414,7 @@ void JLabel::drawSegment(const std::string& text, const FontSettingsStore& s) {
     cache.reset_last_glyph();
     for (unsigned char c : text) {
         if (!hasGlyph(c)) continue;
-        const agg::glyph_cache* glyph = cache.glyph(c);
+        const agg::glyph_cache* glyph = glyphOf(cache, c);
         if (!glyph) continue;
         if (settings_.kerning) cache.add_kerning(&penX_, &penY_);
         cache.init_embedded_adaptors(glyph, penX_, penY_);
