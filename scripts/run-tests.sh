@@ -26,5 +26,8 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME="$PWD/$build_dir/test-config" XDG_RUNTIME_DIR="$PWD/$build_dir/test-runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+if [ "$build_dir" = build-tsan ]; then
+  export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
+fi
 cd "$build_dir"
 ctest --output-on-failure -j "$jobs" --timeout 600

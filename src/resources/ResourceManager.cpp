@@ -58,7 +58,6 @@ ResourceManager::~ResourceManager() {
     if (isStarted()) {
         waitFor();  // cleanup() runs on the thread as it ends
     } else {
-        ScopeLock guard(lock_);
         releaseAtlasContent();
     }
 }
@@ -205,25 +204,35 @@ void ResourceManager::execute() {
 }
 
 void ResourceManager::cleanup() {
-    ScopeLock guard(lock_);
     releaseAtlasContent();
+    ScopeLock guard(lock_);
     cache_.clear();
     pending_.clear();
 }
 
 void ResourceManager::releaseAtlasContent() {
+    // The pictures are taken out under the lock and destroyed outside it:
+    // destroying an image takes the graphics lock, and the drawing thread
+    // reads resources (label styles, fonts) while it holds that lock.
+    Array<AtlasPicture> pictures;
+    Array<Image*> pages;
+    {
+        ScopeLock guard(lock_);
+        pictures = atlasImages_;
+        pages = atlasPages_;
+        atlasImages_.clear();
+        atlasPages_.clear();
+    }
     const ImageHandlers images = ContentHandlers::imageHandlers();
-    for (const AtlasPicture& picture : atlasImages_) {
+    for (const AtlasPicture& picture : pictures) {
         if (!picture.name.isEmpty()) {
             if (images.unregister) images.unregister(picture.name);
         } else if (images.destroyUnregistered) {
             images.destroyUnregistered(picture.image);
         }
     }
-    for (Image* page : atlasPages_)
+    for (Image* page : pages)
         if (images.destroyPage) images.destroyPage(page);
-    atlasImages_.clear();
-    atlasPages_.clear();
 }
 
 int ResourceManager::readWhole(const String& name, uint8_t** out) {
