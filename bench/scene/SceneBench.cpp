@@ -18,7 +18,7 @@
 #include "vesk/VeskScreen.h"
 
 #include <SDL2/SDL.h>
-#include <png.h>
+#include "graphics/PngEncoder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,42 +32,6 @@ namespace {
 
 constexpr int kPage = 256, kCell = 64, kCellsPerRow = kPage / kCell;
 
-void writePng(FILE* file, int w, int h, const std::vector<uint32_t>& argb, std::vector<uint8_t>* memory) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return;
-    }
-    if (memory) {
-        png_set_write_fn(
-            png, memory,
-            [](png_structp p, png_bytep data, png_size_t n) {
-                auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-                v->insert(v->end(), data, data + n);
-            },
-            nullptr);
-    } else {
-        png_init_io(png, file);
-    }
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(w) * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = argb[size_t(y) * size_t(w) + size_t(x)];
-            row[size_t(x) * 4 + 0] = uint8_t(c >> 16);
-            row[size_t(x) * 4 + 1] = uint8_t(c >> 8);
-            row[size_t(x) * 4 + 2] = uint8_t(c);
-            row[size_t(x) * 4 + 3] = uint8_t(c >> 24);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-}
-
 // The atlas page: 16 cells of distinct colours, each with a dark frame.
 std::vector<uint8_t> atlasPagePng() {
     std::vector<uint32_t> pixels(size_t(kPage) * kPage);
@@ -80,9 +44,7 @@ std::vector<uint8_t> atlasPagePng() {
                                     uint32_t((cell * 53) & 0xFF);
             pixels[size_t(y) * kPage + size_t(x)] = frame ? 0xFF202020u : colour;
         }
-    std::vector<uint8_t> out;
-    writePng(nullptr, kPage, kPage, pixels, &out);
-    return out;
+    return encodePng(pixels.data(), kPage, kPage);
 }
 
 class BenchContent : public SceneContent {
@@ -150,10 +112,7 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
         if (capture && f == frames + warmup - 1) {
             std::vector<uint32_t> pixels(size_t(1280) * 960);
             if (Graphics::device()->readPixels(0, 0, 1280, 960, pixels.data())) {
-                if (FILE* file = std::fopen(capture, "wb")) {
-                    writePng(file, 1280, 960, pixels, nullptr);
-                    std::fclose(file);
-                }
+                writePngFile(capture, pixels.data(), 1280, 960);
             }
         }
         graphics.present();

@@ -16,7 +16,7 @@
 #include "vesk/VeskScreen.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include "graphics/PngEncoder.h"
 
 #include <cstring>
 #include <memory>
@@ -67,34 +67,8 @@ public:
 
 // A solid PNG of w x h pixels.
 inline std::vector<uint8_t> solidPng(int w, int h, uint32_t argb = 0xFFFFFFFF) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            v->insert(v->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
-    for (int x = 0; x < w; ++x) {
-        row[size_t(x) * 4 + 0] = static_cast<uint8_t>(argb >> 16);
-        row[size_t(x) * 4 + 1] = static_cast<uint8_t>(argb >> 8);
-        row[size_t(x) * 4 + 2] = static_cast<uint8_t>(argb);
-        row[size_t(x) * 4 + 3] = static_cast<uint8_t>(argb >> 24);
-    }
-    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    const std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), argb);
+    return encodePng(pixels.data(), w, h);
 }
 
 // The log script every fixture's global folder holds: note(s) appends s and
