@@ -410,23 +410,26 @@ void fireEnterEvents(VeskComponent* c) {
 
 }  // namespace
 
+VeskComponent* VeskEngine::placeEmbeddedScreen(VeskComponent* host, EmbeddedScreen* record) {
+    VeskObject* found = find(record->screenId, VeskTypeUnknown);
+    if (!found || !veskIsComponentType(found->type())) return nullptr;
+    auto* target = static_cast<VeskComponent*>(found);
+    // A screen cannot contain itself or one of its own ancestors.
+    if (isAncestorOrSelf(target, host)) return nullptr;
+    target->setPosition(record->x, record->y);
+    const float sx = host->scaleX() != 0 ? host->scaleX() : 1.0f;
+    const float sy = host->scaleY() != 0 ? host->scaleY() : 1.0f;
+    target->setScale(record->scale / sx, record->scale / sy);
+    return target;
+}
+
 void VeskEngine::showScreen(VeskScreen* screen, bool withEnterEvents) {
     if (!screen) return;
     root_ = screen;
     resetTree(screen);
     auto place = [this](VeskComponent* host) {
-        for (int i = 0; i < host->embeddedScreenCount(); ++i) {
-            EmbeddedScreen* record = host->embeddedScreenAt(i);
-            VeskObject* found = find(record->screenId, VeskTypeUnknown);
-            if (!found || !veskIsComponentType(found->type())) continue;
-            auto* target = static_cast<VeskComponent*>(found);
-            if (isAncestorOrSelf(target, host)) continue;
-            target->setPosition(record->x, record->y);
-            const float sx = host->scaleX() != 0 ? host->scaleX() : 1.0f;
-            const float sy = host->scaleY() != 0 ? host->scaleY() : 1.0f;
-            target->setScale(record->scale / sx, record->scale / sy);
-            target->setParent(host);
-        }
+        for (int i = 0; i < host->embeddedScreenCount(); ++i)
+            if (VeskComponent* target = placeEmbeddedScreen(host, host->embeddedScreenAt(i))) target->setParent(host);
     };
     place(screen);
     for (int i = 0; i < screen->childCount(); ++i) place(screen->childAt(i));
@@ -447,15 +450,8 @@ void VeskEngine::insertEmbeddedScreens() {
         auto* host = static_cast<VeskComponent*>(object);
         for (int i = 0; i < host->embeddedScreenCount(); ++i) {
             EmbeddedScreen* record = host->embeddedScreenAt(i);
-            VeskObject* found = find(record->screenId, VeskTypeUnknown);
-            if (!found || !veskIsComponentType(found->type())) continue;
-            auto* target = static_cast<VeskComponent*>(found);
-            // A screen cannot contain itself or one of its own ancestors.
-            if (isAncestorOrSelf(target, host)) continue;
-            target->setPosition(record->x, record->y);
-            const float sx = host->scaleX() != 0 ? host->scaleX() : 1.0f;
-            const float sy = host->scaleY() != 0 ? host->scaleY() : 1.0f;
-            target->setScale(record->scale / sx, record->scale / sy);
+            VeskComponent* target = placeEmbeddedScreen(host, record);
+            if (!target) continue;
             if (host->indexOfChild(target) < 0) {
                 if (target->parent()) target->detach();
                 host->insertChild(target, record->index);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct EmbeddedScreen;
 class Graphics;
 class Image;
 class LuaVM;
@@ -165,6 +166,10 @@ public:
     bool runScript(const char* text);
 
 private:
+    // Finds the screen an embedding record names and gives it the record's
+    // position and scale (relative to the host's scale); null when the name
+    // is no component or would embed the host in itself.
+    VeskComponent* placeEmbeddedScreen(VeskComponent* host, EmbeddedScreen* record);
     struct RegisterMap {
         std::vector<std::pair<String, std::vector<VeskObject*>>> entries;  // ids in first-registered order
         std::unordered_map<std::string, size_t> index;
