@@ -2,9 +2,15 @@
 // Graphics::drawImage, batched to the OpenGL device's off-screen 1280 x 960
 // back buffer and presented. Prints "sprites SxS: N sprites/s".
 //
-// Usage: bench_sprites [sprites per frame = 20000] [frames = 100]
+// Usage: bench_sprites [--triangles] [sprites per frame = 20000]
+//                      [frames = 100] [size]
+// Both sizes, 4 and 32, unless one is given. --triangles draws every
+// picture as two triangles (square pictures normally go out as point
+// sprites) to compare the two paths.
 // Run headless with SDL_VIDEODRIVER=offscreen. Sprites are sampled with
 // linear filtering (the engine's texture state) at fractional positions.
+// The clock stops only when the last frame is finished, not when it has
+// been handed to the driver.
 
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -16,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,6 +71,14 @@ double run(Graphics& graphics, int count, int size, int frames) {
         graphics.endScene();
         graphics.present();
     }
+    {
+        // The rasteriser may still be working on queued frames: reading a
+        // pixel back waits for all of them, so the time counts every frame
+        // actually drawn.
+        GraphicsLock lock(graphicsLock());
+        uint32_t pixel = 0;
+        graphics.readPixels(0, 0, 1, 1, &pixel);
+    }
     const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
     return double(count) * frames / seconds;
 }
@@ -71,8 +86,14 @@ double run(Graphics& graphics, int count, int size, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 100;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--triangles") == 0) setOpenGLQuadSprites(false);
+        else args.push_back(argv[i]);
+    }
+    const int count = args.size() > 0 ? std::atoi(args[0]) : 20000;
+    const int frames = args.size() > 1 ? std::atoi(args[1]) : 100;
+    const int onlySize = args.size() > 2 ? std::atoi(args[2]) : 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
@@ -93,6 +114,7 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             for (int size : {4, 32}) {
+                if (onlySize > 0 && size != onlySize) continue;
                 const double rate = run(graphics, count, size, frames);
                 std::printf("sprites %dx%d: %.0f sprites/s\n", size, size, rate);
                 std::fflush(stdout);

@@ -10,9 +10,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,6 +250,114 @@ TEST_F(OpenGLFixture, FullscreenLetterboxDrawsDesignSpaceBetweenMargins) {
     EXPECT_TRUE(near(pixel(159, 500), 0x000000u));
     EXPECT_TRUE(near(pixel(800, 1080), 0x000000u));
     displayGeometry() = DisplayGeometry{};
+}
+
+// A repeatable mix of pictures: squares at fractional and whole positions,
+// tinted and half transparent, scaled by whole and by fractional factors,
+// rotated, off the edges, with flat and gradient rectangles between them.
+void drawPictureMix(Graphics& g, const std::vector<Image*>& pictures, int count, int width, int height) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int i = 0; i < count; ++i) {
+        Image* picture = pictures[next(uint32_t(pictures.size()))];
+        float x = float(next(uint32_t(width + 40))) - 20.0f;
+        float y = float(next(uint32_t(height + 40))) - 20.0f;
+        if (i % 3 != 0) {
+            x += float(next(1000)) / 1000.0f;
+            y += float(next(1000)) / 1000.0f;
+        }
+        const uint32_t tint = 0xFFFFFFu ^ (next(2) ? 0x3F7F00u : 0u);
+        const float alpha = next(4) == 0 ? 0.5f : 1.0f;
+        switch (next(10)) {
+        case 0: g.drawImageScaled(picture, x, y, 0, tint, 2.0f, 2.0f, alpha); break;
+        case 1: g.drawImageScaled(picture, x, y, 0, tint, 0.8f, 0.8f, alpha); break;
+        case 2: g.drawImageRotated(picture, x, y, 5, tint, 1.0f, alpha, 0.4f); break;
+        case 3:
+            g.setColour(int(next(256)), 128, 200);
+            g.fillRect(x, y, 12, 12);
+            break;
+        case 4: g.fillRect(x, y, 10, 10, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu); break;
+        default: g.drawImage(picture, x, y, 0, tint, alpha); break;
+        }
+    }
+}
+
+// Largest difference of a colour channel between two frames, and how many
+// pixels differ at all.
+std::pair<int, int> compareFrames(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int largest = 0, differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if ((a[i] & 0xFFFFFFu) == (b[i] & 0xFFFFFFu)) continue;
+        ++differing;
+        for (int shift = 0; shift < 24; shift += 8)
+            largest = std::max(largest, std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)));
+    }
+    return {largest, differing};
+}
+
+TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles) {
+    auto noisy = [](int w, int h, uint32_t seed) {
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (uint32_t& p : px) {
+            seed = seed * 1664525u + 1013904223u;
+            p = seed | 0x40000000u;  // every alpha, from a quarter to opaque
+        }
+        return makePng(w, h, px);
+    };
+    std::vector<std::unique_ptr<Image>> owned;
+    std::vector<Image*> pictures;
+    for (auto [w, h] : {std::pair{1, 1}, {5, 5}, {32, 32}, {16, 9}, {64, 64}}) {
+        const auto png = noisy(w, h, uint32_t(w * 131 + h));
+        owned.emplace_back(Image::fromBytes(png.data(), png.size()));
+        ASSERT_NE(owned.back()->texture(), nullptr);
+        pictures.push_back(owned.back().get());
+    }
+
+    // The back buffer (rows stored bottom first) and a picture used as a
+    // target (rows stored top first): both ways on each.
+    std::unique_ptr<Image> canvas(Image::createBlank(256, 256, false));
+    ASSERT_NE(canvas, nullptr);
+    Graphics* onCanvas = canvas->drawingSurface();
+    ASSERT_NE(onCanvas, nullptr);
+    std::vector<uint32_t> frames[2][2];
+    uint64_t spriteCounts[2] = {};
+    for (int asSprites = 0; asSprites < 2; ++asSprites) {
+        setOpenGLQuadSprites(asSprites == 1);
+        const uint64_t before = openGLQuadSpritesDrawn();
+        graphics->clear(nullptr, 0, GfxClearTarget, 0xFF204060u, 1.0f);
+        drawPictureMix(*graphics, pictures, 1500, 1280, 960);
+        frames[asSprites][0].resize(1280 * 960);
+        ASSERT_TRUE(graphics->readPixels(0, 0, 1280, 960, frames[asSprites][0].data()));
+
+        onCanvas->clear(nullptr, 0, GfxClearTarget, 0xFF602040u, 1.0f);
+        drawPictureMix(*onCanvas, pictures, 300, 256, 256);
+        Graphics::flush();
+        graphics->clear(nullptr, 0, GfxClearTarget, 0xFF000000u, 1.0f);
+        graphics->drawImage(canvas.get(), 0, 0);
+        frames[asSprites][1].resize(256 * 256);
+        ASSERT_TRUE(graphics->readPixels(0, 0, 256, 256, frames[asSprites][1].data()));
+        spriteCounts[asSprites] = openGLQuadSpritesDrawn() - before;
+        if (asSprites) {
+            graphics->clear(nullptr, 0, GfxClearTarget, 0xFF204060u, 1.0f);
+            drawPictureMix(*graphics, pictures, 1500, 1280, 960);
+            saveFrame("/tmp/tw-gfx-sprites.png");
+        }
+    }
+    setOpenGLQuadSprites(true);
+
+    EXPECT_EQ(spriteCounts[0], 0u);
+    EXPECT_GT(spriteCounts[1], 500u) << "most square pictures go out as points";
+    for (int target = 0; target < 2; ++target) {
+        const auto [largest, differing] = compareFrames(frames[0][target], frames[1][target]);
+        // Coverage is the same (a missed or extra pixel shows noise against
+        // the background, tens of steps off); texel weights may round one
+        // step apart, and layers of half-transparent pictures add up.
+        EXPECT_LE(largest, 2) << (target ? "picture target" : "back buffer") << ": " << differing << " pixels differ";
+        EXPECT_LT(differing, int(frames[0][target].size() / 100));
+    }
 }
 
 }  // namespace

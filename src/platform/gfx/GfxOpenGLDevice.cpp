@@ -1,4 +1,5 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/QuadSprites.h"
 
 #include "platform/Display.h"
 #include "platform/Log.h"
@@ -6,7 +7,9 @@
 #include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -33,10 +36,16 @@ void prepareGLWindowAttributes() {
 namespace {
 
 std::atomic<int> forcedLevel{static_cast<int>(GfxResult::Ok)};
+std::atomic<bool> quadSprites{true};
+std::atomic<uint64_t> quadSpritesDrawn{0};
 
 }  // namespace
 
 void forceOpenGLCooperativeLevel(GfxResult result) { forcedLevel.store(static_cast<int>(result)); }
+
+void setOpenGLQuadSprites(bool enabled) { quadSprites.store(enabled); }
+
+uint64_t openGLQuadSpritesDrawn() { return quadSpritesDrawn.load(); }
 
 namespace {
 
@@ -45,6 +54,8 @@ namespace {
     X(PFNGLGETSTRINGPROC, glGetString)                                          \
     X(PFNGLGETSTRINGIPROC, glGetStringi)                                        \
     X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                      \
+    X(PFNGLGETFLOATVPROC, glGetFloatv)                                          \
+    X(PFNGLFLUSHPROC, glFlush)                                                  \
     X(PFNGLGETERRORPROC, glGetError)                                            \
     X(PFNGLENABLEPROC, glEnable)                                                \
     X(PFNGLDISABLEPROC, glDisable)                                              \
@@ -150,6 +161,7 @@ void main() {
     p.xy += uTarget.xy * p.w;
     p.y *= uTarget.z;
     gl_Position = p;
+    gl_PointSize = 1.0;
     vColour = aColour;
     vTexCoord = aTexCoord;
 }
@@ -172,6 +184,38 @@ void main() {
     if (c.a < uAlphaRef) discard;
 #endif
     fragColour = c;
+}
+)";
+
+// Square quads drawn as points: the centre goes through the same transform
+// as any vertex; the texture coordinates span the point from its top-left.
+const char* kSpriteVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aCentre;
+layout(location = 1) in float aSize;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aTexRect;
+uniform mat4 uMatrix;
+uniform vec3 uTarget;
+out vec4 vColour;
+flat out vec4 vTexRect;
+void main() {
+    vec4 p = uMatrix * vec4(aCentre, 1.0);
+    p.xy += uTarget.xy * p.w;
+    p.y *= uTarget.z;
+    gl_Position = p;
+    gl_PointSize = aSize;
+    vColour = aColour;
+    vTexRect = aTexRect;
+}
+)";
+
+const char* kSpriteFragmentShader = R"(#version 330 core
+in vec4 vColour;
+flat in vec4 vTexRect;
+uniform sampler2D uTexture;
+out vec4 fragColour;
+void main() {
+    fragColour = vColour * texture(uTexture, mix(vTexRect.xy, vTexRect.zw, gl_PointCoord));
 }
 )";
 
@@ -218,6 +262,11 @@ GLenum primitiveToGl(GfxPrimitive p) {
 }
 
 class GlDevice;
+
+struct GlProgram {
+    GLuint program = 0;
+    GLint matrix = -1, target = -1, alphaRef = -1, texture = -1;
+};
 
 // A drawing target: its own framebuffer with a depth-stencil buffer.
 class GlSurface : public GfxSurface {
@@ -309,25 +358,33 @@ private:
     void bindTarget(GlSurface* surface);
     void deletePending();
     void destroy();
+    void useProgram(const struct GlProgram& program, const GfxMatrix& matrix);
+    void drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& matrix);
+    void drawSprites(const GfxMatrix& matrix);
 
     GlFunctions gl_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::thread::id glThread_;
     bool s3tc_ = false;
-    struct Program {
-        GLuint program = 0;
-        GLint matrix = -1, target = -1, alphaRef = -1, texture = -1;
-    };
+    using Program = GlProgram;
     // [textured][alpha test]
     Program programs_[2][2];
+    Program spriteProgram_;
+    float maxPointSize_ = 1.0f;
     bool alphaTest_ = false;
     float alphaRef_ = -1.0f;
     GLuint vertexArray_ = 0, vertexBuffer_ = 0;
     int vertexCapacity_ = 0;
-    GfxVertex* mapped_ = nullptr;
-    std::vector<GfxVertex> staging_;
-    int stagingFirst_ = 0, stagingCount_ = 0;
+    // CPU copy of the vertex buffer: batches are written here, uploaded at
+    // unlock and read back when looking for quads to draw as sprites.
+    std::vector<GfxVertex> mirror_;
+    int lockFirst_ = 0, lockCount_ = 0;
+    bool lockDiscard_ = false;
+    static constexpr int kSpriteCapacity = 16384;
+    GLuint spriteArray_ = 0, spriteBuffer_ = 0;
+    int spriteCursor_ = 0;
+    std::vector<GfxPointSprite> sprites_;
     std::unique_ptr<GlSurface> backBuffer_;
     GlSurface* target_ = nullptr;
     GlSurface* boundTarget_ = nullptr;
@@ -366,6 +423,10 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
     gl_.glGenVertexArrays(1, &vertexArray_);
     gl_.glBindVertexArray(vertexArray_);
     gl_.glDisable(GL_CULL_FACE);
+    gl_.glEnable(GL_PROGRAM_POINT_SIZE);
+    GLfloat pointSizes[2] = {1.0f, 1.0f};
+    gl_.glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
+    maxPointSize_ = pointSizes[1];
     gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return reset(params);
@@ -402,37 +463,40 @@ bool GlDevice::buildProgram() {
         }
         return shader;
     };
+    auto link = [&](const std::string& vertexSource, const std::string& fragmentSource, Program& p) -> bool {
+        GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
+        GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+        if (!vs || !fs) return false;
+        p.program = gl_.glCreateProgram();
+        gl_.glAttachShader(p.program, vs);
+        gl_.glAttachShader(p.program, fs);
+        gl_.glLinkProgram(p.program);
+        gl_.glDeleteShader(vs);
+        gl_.glDeleteShader(fs);
+        GLint ok = 0;
+        gl_.glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl_.glGetProgramInfoLog(p.program, sizeof log - 1, nullptr, log);
+            logLine("graphics: shader program does not link: %s", log);
+            return false;
+        }
+        p.matrix = gl_.glGetUniformLocation(p.program, "uMatrix");
+        p.target = gl_.glGetUniformLocation(p.program, "uTarget");
+        p.alphaRef = gl_.glGetUniformLocation(p.program, "uAlphaRef");
+        p.texture = gl_.glGetUniformLocation(p.program, "uTexture");
+        gl_.glUseProgram(p.program);
+        if (p.texture >= 0) gl_.glUniform1i(p.texture, 0);
+        return true;
+    };
     for (int textured = 0; textured < 2; ++textured)
         for (int test = 0; test < 2; ++test) {
             std::string header = "#version 330 core\n";
             if (textured) header += "#define TEXTURED\n";
             if (test) header += "#define ALPHA_TEST\n";
-            GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-            GLuint fs = compile(GL_FRAGMENT_SHADER, header + kFragmentShader);
-            if (!vs || !fs) return false;
-            Program& p = programs_[textured][test];
-            p.program = gl_.glCreateProgram();
-            gl_.glAttachShader(p.program, vs);
-            gl_.glAttachShader(p.program, fs);
-            gl_.glLinkProgram(p.program);
-            gl_.glDeleteShader(vs);
-            gl_.glDeleteShader(fs);
-            GLint ok = 0;
-            gl_.glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
-            if (!ok) {
-                char log[1024] = {};
-                gl_.glGetProgramInfoLog(p.program, sizeof log - 1, nullptr, log);
-                logLine("graphics: shader program does not link: %s", log);
-                return false;
-            }
-            p.matrix = gl_.glGetUniformLocation(p.program, "uMatrix");
-            p.target = gl_.glGetUniformLocation(p.program, "uTarget");
-            p.alphaRef = gl_.glGetUniformLocation(p.program, "uAlphaRef");
-            p.texture = gl_.glGetUniformLocation(p.program, "uTexture");
-            gl_.glUseProgram(p.program);
-            if (p.texture >= 0) gl_.glUniform1i(p.texture, 0);
+            if (!link(kVertexShader, header + kFragmentShader, programs_[textured][test])) return false;
         }
-    return true;
+    return link(kSpriteVertexShader, kSpriteFragmentShader, spriteProgram_);
 }
 
 bool GlDevice::makeSurface(GlSurface& surface) {
@@ -522,6 +586,8 @@ void GlDevice::destroy() {
         if (backBuffer_) freeSurface(*backBuffer_);
         if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
         if (vertexArray_) gl_.glDeleteVertexArrays(1, &vertexArray_);
+        if (spriteArray_) gl_.glDeleteVertexArrays(1, &spriteArray_);
+        if (spriteProgram_.program) gl_.glDeleteProgram(spriteProgram_.program);
         for (auto& row : programs_)
             for (Program& p : row)
                 if (p.program) gl_.glDeleteProgram(p.program);
@@ -539,6 +605,10 @@ bool GlDevice::beginScene() {
 
 void GlDevice::present() {
     if (!context_ || !onGlThread() || !backBuffer_) return;
+    // Hand the frame to the driver now: a swap on an off-screen surface may
+    // not, and a software rasteriser would then queue frame after frame
+    // behind the one the player sees.
+    gl_.glFlush();
     if (backBuffer_->direct) {
         SDL_GL_SwapWindow(window_);
         return;
@@ -693,46 +763,53 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glEnableVertexAttribArray(2);
     gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
     vertexCapacity_ = vertexCount;
+    mirror_.assign(size_t(vertexCount), GfxVertex{});
+
+    if (!spriteArray_) gl_.glGenVertexArrays(1, &spriteArray_);
+    gl_.glBindVertexArray(spriteArray_);
+    gl_.glGenBuffers(1, &spriteBuffer_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    const GLsizei stride = sizeof(GfxPointSprite);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+    gl_.glEnableVertexAttribArray(0);
+    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, x)));
+    gl_.glEnableVertexAttribArray(1);
+    gl_.glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, size)));
+    gl_.glEnableVertexAttribArray(2);
+    gl_.glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, colour)));
+    gl_.glEnableVertexAttribArray(3);
+    gl_.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, u0)));
+    spriteCursor_ = 0;
+    gl_.glBindVertexArray(vertexArray_);
     return true;
 }
 
 void GlDevice::releaseVertexBuffer() {
-    if (vertexBuffer_ && onGlThread()) gl_.glDeleteBuffers(1, &vertexBuffer_);
-    vertexBuffer_ = 0;
+    if (onGlThread()) {
+        if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
+        if (spriteBuffer_) gl_.glDeleteBuffers(1, &spriteBuffer_);
+    }
+    vertexBuffer_ = spriteBuffer_ = 0;
     vertexCapacity_ = 0;
+    lockCount_ = 0;
 }
 
 GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
     if (!vertexBuffer_ || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_) return nullptr;
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    const GLsizeiptr stride = sizeof(GfxVertex);
-    GLbitfield access = GL_MAP_WRITE_BIT;
-    if (mode == GfxLock::Discard) {
-        // Orphan the storage: the GPU keeps drawing from the old one.
-        gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
-        access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-    } else {
-        access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
-    }
-    mapped_ = static_cast<GfxVertex*>(gl_.glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(first) * stride, GLsizeiptr(count) * stride, access));
-    if (mapped_) return mapped_;
-    staging_.resize(size_t(count));
-    stagingFirst_ = first;
-    stagingCount_ = count;
-    return staging_.data();
+    lockFirst_ = first;
+    lockCount_ = count;
+    lockDiscard_ = mode == GfxLock::Discard;
+    return mirror_.data() + first;
 }
 
 void GlDevice::unlockVertices() {
-    if (!vertexBuffer_ || !onGlThread()) return;
+    if (!vertexBuffer_ || !onGlThread() || lockCount_ <= 0) return;
+    const GLsizeiptr stride = sizeof(GfxVertex);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    if (mapped_) {
-        gl_.glUnmapBuffer(GL_ARRAY_BUFFER);
-        mapped_ = nullptr;
-    } else if (stagingCount_ > 0) {
-        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(stagingFirst_) * GLintptr(sizeof(GfxVertex)),
-                            GLsizeiptr(stagingCount_) * GLsizeiptr(sizeof(GfxVertex)), staging_.data());
-        stagingCount_ = 0;
-    }
+    // Discard orphans the storage: the GPU keeps drawing from the old one.
+    if (lockDiscard_) gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
+    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockFirst_) * stride, GLsizeiptr(lockCount_) * stride, mirror_.data() + lockFirst_);
+    lockCount_ = 0;
 }
 
 void GlDevice::applyStates() {
@@ -778,6 +855,17 @@ void GlDevice::applyStates() {
     alphaRef_ = ref;
 }
 
+void GlDevice::useProgram(const Program& p, const GfxMatrix& m) {
+    gl_.glUseProgram(p.program);
+    // Row-vector matrix memory read column-major is its transpose: exactly
+    // what "uMatrix * p" needs.
+    gl_.glUniformMatrix4fv(p.matrix, 1, GL_FALSE, m.m);
+    // Half a pixel right and down in the target; then flip y.
+    gl_.glUniform3f(p.target, 1.0f / static_cast<float>(target_->w_), -1.0f / static_cast<float>(target_->h_),
+                    target_->direct ? 1.0f : -1.0f);
+    if (p.alphaRef >= 0) gl_.glUniform1f(p.alphaRef, alphaRef_);
+}
+
 void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
     if (!context_ || !onGlThread() || !target_ || !vertexBuffer_) return;
     const int count = gfxVertexCount(type, primitiveCount);
@@ -786,21 +874,82 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
     if (texture_ && !realise(*texture_)) return;
     bindTarget(target_);
     applyStates();
-    const Program& p = programs_[texture_ ? 1 : 0][alphaTest_ ? 1 : 0];
-    gl_.glUseProgram(p.program);
-    // Row-vector matrix memory read column-major is its transpose: exactly
-    // what "uMatrix * p" needs.
-    const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
-    gl_.glUniformMatrix4fv(p.matrix, 1, GL_FALSE, m.m);
-    // Half a pixel right and down in the target; then flip y.
-    gl_.glUniform3f(p.target, 1.0f / static_cast<float>(target_->w_), -1.0f / static_cast<float>(target_->h_),
-                    target_->direct ? 1.0f : -1.0f);
-    if (alphaTest_) gl_.glUniform1f(p.alphaRef, alphaRef_);
     if (texture_) {
         gl_.glActiveTexture(GL_TEXTURE0);
         gl_.glBindTexture(GL_TEXTURE_2D, texture_->name);
     }
+    const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
+    if (type == GfxPrimitive::TriangleList && texture_ && !alphaTest_ && count >= 6 && quadSprites.load(std::memory_order_relaxed)) {
+        QuadSpriteSpace space;
+        space.matrix = m;
+        space.shiftX = 1.0f / static_cast<float>(target_->w_);
+        space.shiftY = -1.0f / static_cast<float>(target_->h_);
+        space.flipY = target_->direct ? 1.0f : -1.0f;
+        space.targetWidth = target_->w_;
+        space.targetHeight = target_->h_;
+        space.maxPointSize = maxPointSize_;
+        if (space.usable()) {
+            drawWithSprites(firstVertex, count, space, m);
+            return;
+        }
+    }
+    useProgram(programs_[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
     gl_.glDrawArrays(primitiveToGl(type), firstVertex, count);
+}
+
+// Walks the triangles in order: runs of sprite quads go out as points, the
+// triangles between them as they are, so the drawing order is kept.
+void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& m) {
+    const Program& triangles = programs_[1][0];
+    const int end = first + count;
+    int runStart = first;
+    int v = first;
+    GfxPointSprite sprite;
+    while (v + 6 <= end) {
+        if (!quadToPointSprite(&mirror_[size_t(v)], space, sprite)) {
+            v += 3;
+            continue;
+        }
+        if (v > runStart) {
+            gl_.glBindVertexArray(vertexArray_);
+            useProgram(triangles, m);
+            gl_.glDrawArrays(GL_TRIANGLES, runStart, v - runStart);
+        }
+        sprites_.clear();
+        do {
+            sprites_.push_back(sprite);
+            v += 6;
+        } while (v + 6 <= end && quadToPointSprite(&mirror_[size_t(v)], space, sprite));
+        drawSprites(m);
+        runStart = v;
+    }
+    if (end > runStart) {
+        gl_.glBindVertexArray(vertexArray_);
+        useProgram(triangles, m);
+        gl_.glDrawArrays(GL_TRIANGLES, runStart, end - runStart);
+    }
+}
+
+void GlDevice::drawSprites(const GfxMatrix& m) {
+    gl_.glBindVertexArray(spriteArray_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    useProgram(spriteProgram_, m);
+    quadSpritesDrawn.fetch_add(sprites_.size(), std::memory_order_relaxed);
+    const GLsizeiptr stride = sizeof(GfxPointSprite);
+    size_t done = 0;
+    while (done < sprites_.size()) {
+        const int n = static_cast<int>(std::min(sprites_.size() - done, size_t(kSpriteCapacity)));
+        if (spriteCursor_ + n > kSpriteCapacity) {
+            // Orphan the full buffer rather than write over sprites the GPU
+            // may still be reading.
+            gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+            spriteCursor_ = 0;
+        }
+        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride, sprites_.data() + done);
+        gl_.glDrawArrays(GL_POINTS, spriteCursor_, n);
+        spriteCursor_ += n;
+        done += size_t(n);
+    }
 }
 
 void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/GfxDevice.h"
 
+#include <cstdint>
 #include <memory>
 
 // The OpenGL 3.3 core backend of the graphics device.
@@ -31,3 +32,10 @@ std::unique_ptr<GfxDevice> createOpenGLDevice();
 // the next answers to "lost" or "not reset" to drive the reset path; a reset
 // answers "ready" again.
 void forceOpenGLCooperativeLevel(GfxResult result);
+
+// Square, axis-aligned textured quads go out as point sprites (same pixels,
+// a sixth of the vertices). On by default; tests and benchmarks turn it off
+// to compare. Read when a batch is drawn.
+void setOpenGLQuadSprites(bool enabled);
+// How many quads have gone out as sprites since the program started.
+uint64_t openGLQuadSpritesDrawn();
