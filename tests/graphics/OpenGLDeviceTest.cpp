@@ -252,6 +252,34 @@ TEST_F(OpenGLFixture, FullscreenLetterboxDrawsDesignSpaceBetweenMargins) {
     displayGeometry() = DisplayGeometry{};
 }
 
+TEST_F(OpenGLFixture, OpaquePicturesReplaceTheirPixelsAndEverythingElseStillBlends) {
+    // Fully opaque pictures are drawn without blending; the picture with one
+    // clear texel, and any picture under a translucent tint, must blend.
+    const auto solid = makeSolidPng(8, 8, 0xFFFF0000u);
+    std::vector<uint32_t> holed(64, 0xFFFF0000u);
+    holed[63] = 0x00FF0000u;
+    const auto withHole = makePng(8, 8, holed);
+    std::unique_ptr<Image> opaque(Image::fromBytes(solid.data(), solid.size()));
+    std::unique_ptr<Image> clearCorner(Image::fromBytes(withHole.data(), withHole.size()));
+    ASSERT_NE(opaque->texture(), nullptr);
+    ASSERT_NE(clearCorner->texture(), nullptr);
+    for (bool asSprites : {true, false}) {
+        setOpenGLQuadSprites(asSprites);
+        graphics->clear(nullptr, 0, GfxClearTarget, 0xFF0000FFu, 1.0f);
+        graphics->drawImage(opaque.get(), 100, 100);
+        graphics->drawImage(opaque.get(), 200, 100, 0, 0xFFFFFF, 0.5f);
+        graphics->drawImage(clearCorner.get(), 300, 100);
+        graphics->drawImageScaled(opaque.get(), 400, 100, 0, 0xFFFFFF, 1.5f, 1.0f, 0.5f);  // triangles
+        const char* path = asSprites ? "as sprites" : "as triangles";
+        EXPECT_TRUE(near(pixel(100, 100), 0xFF0000u)) << path;
+        EXPECT_TRUE(near(pixel(204, 104), 0x80007Fu)) << path;
+        EXPECT_TRUE(near(pixel(300, 100), 0xFF0000u)) << path;
+        EXPECT_TRUE(near(pixel(307, 107), 0x0000FFu)) << path << ": the clear texel shows the background";
+        EXPECT_TRUE(near(pixel(405, 104), 0x80007Fu)) << path;
+    }
+    setOpenGLQuadSprites(true);
+}
+
 // A repeatable mix of pictures: squares at fractional and whole positions,
 // tinted and half transparent, scaled by whole and by fractional factors,
 // rotated, off the edges, with flat and gradient rectangles between them.

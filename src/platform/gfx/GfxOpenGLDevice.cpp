@@ -219,6 +219,13 @@ void main() {
 }
 )";
 
+// B, G, R, A bytes: is every alpha 255?
+bool allOpaque(const uint8_t* pixels, size_t count) {
+    uint8_t all = 0xFF;
+    for (size_t i = 0; i < count; ++i) all &= pixels[i * 4 + 3];
+    return all == 0xFF;
+}
+
 GLenum compareToGl(uint32_t f) {
     switch (f) {
     case GfxCompareNever: return GL_NEVER;
@@ -304,6 +311,8 @@ public:
     std::vector<uint8_t> shadow;
     bool dirty = false;
     bool locked = false;
+    // Every texel has alpha 255 (known for uploaded 32-bit pixels only).
+    bool opaque = false;
     std::unique_ptr<GlSurface> surface_;
 };
 
@@ -360,7 +369,10 @@ private:
     void destroy();
     void useProgram(const struct GlProgram& program, const GfxMatrix& matrix);
     void drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& matrix);
-    void drawSprites(const GfxMatrix& matrix);
+    void drawSprites(const GfxMatrix& matrix, bool opaqueSource);
+    bool opaqueVertices(int first, int count) const;
+    bool sourceCanBeOpaque() const;
+    void drawArrays(GLenum mode, int first, int count, bool opaque);
 
     GlFunctions gl_;
     SDL_Window* window_ = nullptr;
@@ -697,6 +709,7 @@ bool GlDevice::realise(GlTexture& t) {
     }
     if (t.format_ == GfxFormat::ARGB8) {
         if (t.shadow.size() < size_t(t.w_) * size_t(t.h_) * 4) t.shadow.resize(size_t(t.w_) * size_t(t.h_) * 4, 0);
+        t.opaque = t.kind_ != GfxTextureKind::RenderTarget && allOpaque(t.shadow.data(), t.shadow.size() / 4);
         gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w_, t.h_, 0, GL_BGRA, GL_UNSIGNED_BYTE, t.shadow.data());
     } else {
         const GLenum format = t.format_ == GfxFormat::DXT1   ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
@@ -894,13 +907,29 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
         }
     }
     useProgram(programs_[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
-    gl_.glDrawArrays(primitiveToGl(type), firstVertex, count);
+    drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
+}
+
+// Blending by source alpha ("over") with an opaque texture: where the
+// vertex colours are opaque too, every fragment replaces its pixel.
+bool GlDevice::sourceCanBeOpaque() const {
+    return texture_ && texture_->opaque && states_[size_t(GfxState::AlphaBlendEnable)] &&
+           states_[size_t(GfxState::SrcBlend)] == GfxBlendSrcAlpha && states_[size_t(GfxState::DestBlend)] == GfxBlendInvSrcAlpha;
+}
+
+// Drawn without blending when it would only copy the source: the rasteriser
+// then need not read every pixel back.
+void GlDevice::drawArrays(GLenum mode, int first, int count, bool opaque) {
+    if (opaque) gl_.glDisable(GL_BLEND);
+    gl_.glDrawArrays(mode, first, count);
+    if (opaque) gl_.glEnable(GL_BLEND);
 }
 
 // Walks the triangles in order: runs of sprite quads go out as points, the
 // triangles between them as they are, so the drawing order is kept.
 void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& m) {
     const Program& triangles = programs_[1][0];
+    const bool opaque = sourceCanBeOpaque();
     const int end = first + count;
     int runStart = first;
     int v = first;
@@ -913,28 +942,30 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
         if (v > runStart) {
             gl_.glBindVertexArray(vertexArray_);
             useProgram(triangles, m);
-            gl_.glDrawArrays(GL_TRIANGLES, runStart, v - runStart);
+            drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
         }
         sprites_.clear();
         do {
             sprites_.push_back(sprite);
             v += 6;
         } while (v + 6 <= end && quadToPointSprite(&mirror_[size_t(v)], space, sprite));
-        drawSprites(m);
+        drawSprites(m, opaque);
         runStart = v;
     }
     if (end > runStart) {
         gl_.glBindVertexArray(vertexArray_);
         useProgram(triangles, m);
-        gl_.glDrawArrays(GL_TRIANGLES, runStart, end - runStart);
+        drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
     }
 }
 
-void GlDevice::drawSprites(const GfxMatrix& m) {
+void GlDevice::drawSprites(const GfxMatrix& m, bool opaqueSource) {
     gl_.glBindVertexArray(spriteArray_);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
     useProgram(spriteProgram_, m);
     quadSpritesDrawn.fetch_add(sprites_.size(), std::memory_order_relaxed);
+    bool opaque = opaqueSource;
+    for (size_t i = 0; opaque && i < sprites_.size(); ++i) opaque = (sprites_[i].colour >> 24) == 0xFFu;
     const GLsizeiptr stride = sizeof(GfxPointSprite);
     size_t done = 0;
     while (done < sprites_.size()) {
@@ -946,10 +977,16 @@ void GlDevice::drawSprites(const GfxMatrix& m) {
             spriteCursor_ = 0;
         }
         gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride, sprites_.data() + done);
-        gl_.glDrawArrays(GL_POINTS, spriteCursor_, n);
+        drawArrays(GL_POINTS, spriteCursor_, n, opaque);
         spriteCursor_ += n;
         done += size_t(n);
     }
+}
+
+bool GlDevice::opaqueVertices(int first, int count) const {
+    for (int i = first; i < first + count; ++i)
+        if ((mirror_[size_t(i)].colour >> 24) != 0xFFu) return false;
+    return true;
 }
 
 void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {
