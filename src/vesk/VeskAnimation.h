@@ -56,6 +56,13 @@ public:
         baseScaleY_ = sy;
     }
     float baseScaleX() const { return baseScaleX_; }
+    // The position the component gets back when the animation finishes.
+    int baseX() const { return baseX_; }
+    int baseY() const { return baseY_; }
+    void setBasePosition(int x, int y) {
+        baseX_ = static_cast<int16_t>(x);
+        baseY_ = static_cast<int16_t>(y);
+    }
     void update(float seconds) override;
     // Restores the component's position and scale and goes back to the pool.
     void finish();

@@ -160,6 +160,8 @@ public:
     void setEnabled(bool b);
     void setModalDisabled(bool b);
     void setHighlighted(bool b);
+    // The highlighted bit of this component alone: no pulse, no children.
+    void setHighlightedBit(bool b) { setBit(VeskStateHighlighted, b); }
     void resetState(bool b);
     void setDraggable(bool b);
     void setWobbleOnClick(bool b) { setBit(VeskStateWobbleOnClick, b); }

@@ -222,11 +222,7 @@ void VeskEngine::loadScreenAndDependencies(const String& screenId) {
     }
     currentScreenId_ = screenId;
     currentPath_ = settings->path;
-    if (options_.setWindowTitle) {
-        options_.setWindowTitle(options_.title.c_str());
-    } else {
-        ::setWindowTitle(options_.title.c_str());
-    }
+    applyWindowTitle();
     {
         ProfileScope scope("loadAllFilesInPaths");
         Array<String> prefixes;
@@ -393,6 +389,14 @@ bool VeskEngine::reloadAll() {
     loadingGlobals_ = false;
     loadScreenAndDependencies(currentScreenId_);
     return true;
+}
+
+void VeskEngine::applyWindowTitle() {
+    if (options_.setWindowTitle) {
+        options_.setWindowTitle(options_.title.c_str());
+    } else {
+        ::setWindowTitle(options_.title.c_str());
+    }
 }
 
 bool VeskEngine::runScript(const char* text) { return lua_ && lua_->runString(text); }

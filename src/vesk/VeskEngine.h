@@ -24,6 +24,9 @@ class VeskObject;
 class VeskScreen;
 class VeskText;
 
+// Registers the script function library with the host (ScriptLibrary.cpp).
+void registerScriptLibrary(LuaVM& lua);
+
 // What the game gives the scene engine: game commands from scripts, the
 // drawing of CODEPAINT components, and values by name.
 class VeskListener {
@@ -50,8 +53,8 @@ struct VeskEngineOptions {
     float defaultCoordinateFactor = 1.0f;
     // Where content comes from; null: content resource manager 0. Not owned.
     SceneContent* content = nullptr;
-    // Registers the script function library with the host.
-    std::function<void(LuaVM&)> scriptLibrary;
+    // Registers the script function library with the host; null: none.
+    std::function<void(LuaVM&)> scriptLibrary = registerScriptLibrary;
     // The particle class of the global particle pool; no pool without one.
     const PoolObject* particlePrototype = nullptr;
     // Window title and clipboard; null: the application's.
@@ -101,6 +104,10 @@ public:
     Image* cursorImage() const { return cursorImage_; }
     Image* cursorDownImage() const { return cursorDownImage_; }
     int cursorHandle() const { return cursorHandle_; }
+    void setCursorImage(Image* image) { cursorImage_ = image; }
+    const String& title() const { return options_.title; }
+    // Gives the window the engine's title text.
+    void applyWindowTitle();
 
     // ---- screens --------------------------------------------------------------------
     void showScreen(VeskScreen* screen, bool withEnterEvents);

@@ -18,6 +18,7 @@ public:
     // Shows another picture; the size follows the picture.
     void setImage(Image* image);
     const String& src() const { return src_; }
+    void setSrc(const String& src) { src_ = src; }
     Image* image() const { return image_; }
     Image* overImage() const { return overImage_; }
     Image* downImage() const { return downImage_; }
