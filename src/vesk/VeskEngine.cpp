@@ -14,6 +14,7 @@
 #include "vesk/components/VeskButton.h"
 #include "vesk/components/VeskImage.h"
 #include "vesk/components/VeskText.h"
+#include "vesk/components/VeskTextInput.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -35,6 +36,7 @@ void registerBuiltinTypes() {
     registerComponentTag("BUTTON", [](const char*) -> VeskComponent* { return new VeskButton(); });
     registerComponentTag("BORDERPANEL", [](const char*) -> VeskComponent* { return new VeskBorderPanel(); });
     registerComponentTag("TEXT", [](const char*) -> VeskComponent* { return new VeskText(); });
+    registerComponentTag("TEXTINPUT", [](const char*) -> VeskComponent* { return new VeskTextInput(); });
 }
 
 bool contains(const String& text, const char* part) { return text.indexOf(part) >= 0; }
@@ -481,6 +483,10 @@ void VeskEngine::transitionIn(VeskComponent* c) {
     } else if (code == 4) {
         if (c->scaleAnimate()) c->scaleAnimate()->finish();
         c->scaleIn(t);
+    } else if (code == 5) {
+        // Texts start their letter-by-letter reveal that much later; text
+        // inputs have no reveal.
+        if (auto* text = dynamic_cast<VeskText*>(c)) text->delayStart(t);
     }
     for (int i = 0; i < c->childCount(); ++i) transitionIn(c->childAt(i));
 }
@@ -722,3 +728,8 @@ void VeskEngine::setTooltipText(const String& key) {
 }
 
 void VeskEngine::clearTooltip() { tooltip_->setText(String()); }
+
+void VeskEngine::focusTextInput(VeskComponent* component, int caret) {
+    for (VeskObject* object : objectsOfType(VeskTypeTextInput))
+        if (auto* input = dynamic_cast<VeskTextInputBitmap*>(object)) input->setFocus(object == component, caret);
+}

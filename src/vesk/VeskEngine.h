@@ -154,6 +154,9 @@ public:
     void clearTooltip();
     VeskText* tooltip() const { return tooltip_; }
     const String& tooltipKey() const { return tooltipKey_; }
+    // Focus goes to the given text input with the caret position, off every
+    // other object registered with the text-input type code.
+    void focusTextInput(VeskComponent* component, int caret);
 
     // ---- debugging --------------------------------------------------------------------
     void setShowIds(bool on) { showIds_ = on; }
