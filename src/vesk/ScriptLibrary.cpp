@@ -72,8 +72,9 @@ VeskComponent* componentArg(lua_State* L, int index, int type = VeskTypeUnknown)
 }
 
 VeskImage* imageArg(lua_State* L, int index) { return dynamic_cast<VeskImage*>(componentArg(L, index, VeskTypeImage)); }
-VeskText* textComponentArg(lua_State* L, int index) {
-    return dynamic_cast<VeskText*>(componentArg(L, index, VeskTypeText));
+// A TEXT argument: texts and the text inputs that carry the same code.
+VeskTextBitmap* textComponentArg(lua_State* L, int index) {
+    return veskTextComponent(componentArg(L, index, VeskTypeText));
 }
 
 // The coordinate factor a "scaled" argument asks for. A factor of 0 from
@@ -426,12 +427,12 @@ int setImageFlipped(lua_State* L) {
 // ---- texts ----------------------------------------------------------------------------------------
 
 int setTextColour(lua_State* L) {
-    if (VeskComponent* c = componentArg(L, 1, VeskTypeText)) c->setColour(colourArg(L, 2));
+    if (VeskTextBitmap* t = textComponentArg(L, 1)) t->setTextColour(colourArg(L, 2));
     return 0;
 }
 
 int setText(lua_State* L) {
-    VeskText* t = textComponentArg(L, 1);
+    VeskTextBitmap* t = textComponentArg(L, 1);
     std::optional<String> value = textArg(L, 2);
     if (t && value) t->setText(*value);
     return 0;
@@ -440,8 +441,31 @@ int setText(lua_State* L) {
 int getText(lua_State* L) {
     VeskObject* object = objectArg(L, 1, VeskTypeUnknown);
     if (!object || (object->type() != VeskTypeText && object->type() != VeskTypeTextInput)) return nils(L, 1);
-    auto* t = dynamic_cast<VeskText*>(object);
+    auto* t = dynamic_cast<VeskTextBitmap*>(object);
     return t ? text(L, t->text()) : nils(L, 1);
+}
+
+int setTextAppearSpeed(lua_State* L) {
+    if (VeskTextBitmap* t = textComponentArg(L, 1)) t->setTextAppearSpeed(floatArg(L, 2));
+    return 0;
+}
+
+int setFocusToTextInput(lua_State* L) {
+    // Only objects registered with the text-input code; inputs made from XML
+    // carry the text code and are not found here.
+    VeskComponent* input = componentArg(L, 1, VeskTypeTextInput);
+    if (input) engine()->focusTextInput(input, 0);
+    return 0;
+}
+
+int haveAllLinesBeenPainted(lua_State* L) {
+    VeskTextBitmap* t = textComponentArg(L, 1);
+    return t ? boolean(L, t->haveAllLinesBeenPainted()) : nils(L, 1);
+}
+
+int nextTextPage(lua_State* L) {
+    if (VeskTextBitmap* t = textComponentArg(L, 1)) t->nextTextPage();
+    return 0;
 }
 
 // ---- behaviours and animation -------------------------------------------------------------------
@@ -519,8 +543,7 @@ int toggleFullscreen(lua_State*) {
 }
 
 // Names whose subsystem (movies and frame sets, behaviour objects, drop
-// targets, emitters, paged and revealed text, text input focus) is not built
-// yet keep their place with a null function.
+// targets, emitters) is not built yet keep their place with a null function.
 constexpr lua_CFunction notBuilt = nullptr;
 
 const ScriptLibraryEntry kEntries[] = {
@@ -613,12 +636,12 @@ const ScriptLibraryEntry kEntries[] = {
     {"setText", setText},
     {"getText", getText},
     {"setTextColour", setTextColour},
-    {"setTextAppearSpeed", notBuilt},
-    {"setFocusToTextInput", notBuilt},
+    {"setTextAppearSpeed", setTextAppearSpeed},
+    {"setFocusToTextInput", setFocusToTextInput},
     {"setTooltipText", setTooltipText},
     {"updateAllText", noEffect},
-    {"haveAllLinesBeenPainted", notBuilt},
-    {"nextTextPage", notBuilt},
+    {"haveAllLinesBeenPainted", haveAllLinesBeenPainted},
+    {"nextTextPage", nextTextPage},
     {"createTargetMotionBehaviour", createTargetMotionBehaviour},
     {"clearBehavioursFromControllable", clearBehavioursFromControllable},
     {"attachBehaviourToControllable", notBuilt},

@@ -7,7 +7,9 @@
 #include "vesk/ScriptLibrary.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/components/VeskImage.h"
+#include "text/GfxFont.h"
 #include "vesk/components/VeskText.h"
+#include "vesk/components/VeskTextInput.h"
 
 extern "C" {
 #include <lua.h>
@@ -202,6 +204,52 @@ TEST_F(ScriptLibraryTest, ImageSourceChangesThePictureAndItsSize) {
     EXPECT_EQ(img->image(), ImageCache::find("corner.png"));
     run("setImageFlipped('img', true)");
     EXPECT_TRUE(img->flipHorizontal());
+}
+
+// The default text font "s" with the letters "ab", each 10 wide (the space
+// too), lines 20 high; glyph pictures are registered so no device is needed.
+std::unique_ptr<GfxFont> makeLetterFont() {
+    std::string description = "<f width=\"20\" height=\"20\" chars=\"ab\">";
+    for (int i = 0; i < 2; ++i) {
+        ImageCache::registerImage(String("s" + std::to_string(i) + ".png"), new Image());
+        description += "<g width=\"10\" y=\"0\"/>";
+    }
+    description += "</f>";
+    return std::make_unique<GfxFont>(String("s"), 0, 0, description.c_str());
+}
+
+TEST_F(ScriptLibraryTest, PagesAndTheLetterRevealFollowTheScripts) {
+    auto font = makeLetterFont();
+    // Two lines of "ab", one line per page.
+    scene(R"(<TEXT id="t" text="x" width="20" displayLineCount="1"/><TEXTINPUT id="in" text="q"/>)");
+    struct Step {
+        const char* script;
+        const char* allShown;
+    };
+    const Step steps[] = {
+        {"setText('t', 'ab ab')", "false"},  // without reveal: page 1 of 2
+        {"nextTextPage('t')", "true"},
+        {"nextTextPage('t')", "true"},  // the last page stays
+        {"setTextAppearSpeed('t', 10); setText('t', 'ab ab')", "false"},
+        {"nextTextPage('t')", "false"},  // finishes page 1's reveal
+        {"nextTextPage('t')", "false"},  // page 2 starts revealing
+        {"nextTextPage('t')", "true"},
+        {"setText('t', 'ab')", "false"},  // one page, revealing at 10 letters a second
+    };
+    for (const Step& step : steps) {
+        run(step.script);
+        EXPECT_EQ(eval("haveAllLinesBeenPainted('t')"), step.allShown) << step.script;
+    }
+    frames(4);  // 0.2 s: both letters are out
+    EXPECT_EQ(eval("haveAllLinesBeenPainted('t')"), "true");
+
+    // A text input from XML carries the text code: the text functions reach
+    // it, the focus function (which wants the input code) does not.
+    run("setText('in', 'ba')");
+    EXPECT_EVALS({"getText('in')", "'ba'"}, {"haveAllLinesBeenPainted('in')", "true"});
+    run("setFocusToTextInput('in')");
+    EXPECT_FALSE(component<VeskTextInputBitmap>("in")->hasFocus());
+    engine.reset();
 }
 
 // ---- tree and state ---------------------------------------------------------------------------
