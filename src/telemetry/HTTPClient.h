@@ -34,7 +34,8 @@ public:
     // Stops and joins the thread; queued requests are dropped unsent.
     ~HTTPClient() override;
 
-    // False (nothing changed) for a host holding CR or LF.
+    // False (nothing changed) for a host holding CR or LF. Called before
+    // start(): the sending thread reads the host without a lock.
     bool setHost(const std::string& host, int port);
     void setMaxQueue(int n);
     // Queues a copy of the request; false (after onQueueFull) when the
