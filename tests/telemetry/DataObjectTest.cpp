@@ -226,6 +226,17 @@ TEST(DOVariableReader, RefusesDamagedAndTruncatedMessages) {
         DOVariable out("untouched");
         EXPECT_NE(DOVariableReader::read(prefix.data(), prefix.size(), out), R::Ok) << n;
         EXPECT_EQ(out.name().str(), "untouched");
+        // The same prefix with a header that agrees with it: now the
+        // record's own lengths must catch the cut.
+        if (n >= 12) {
+            const uint32_t payload = static_cast<uint32_t>(n - 12);
+            prefix[0] = static_cast<uint8_t>(payload >> 24);
+            prefix[1] = static_cast<uint8_t>(payload >> 16);
+            prefix[2] = static_cast<uint8_t>(payload >> 8);
+            prefix[3] = static_cast<uint8_t>(payload);
+            EXPECT_EQ(DOVariableReader::read(prefix.data(), prefix.size(), out), R::Truncated) << n;
+            EXPECT_EQ(out.name().str(), "untouched");
+        }
     }
 
     struct Damage {
