@@ -19,6 +19,7 @@
 #include "platform/window/SettingsFile.h"
 #include "resources/ResourceManager.h"
 #include "sound/Sound.h"
+#include "telemetry/EventLogger.h"
 
 namespace {
 
@@ -112,7 +113,9 @@ int main() {
     // device and the image cache still exist (not during static
     // destruction, when the byte accounting they update may be gone).
     ResourceManager::destroyInstances();
-    // Telemetry loggers would finish here; none is enabled in this game.
+    // Telemetry loggers drop their clients (each stops its sending thread).
+    EventLogger::getInstance(1)->clearClients();
+    EventLogger::getInstance(0)->clearClients();
     platformShutdown();
     return result;
 }
