@@ -72,6 +72,7 @@ TEST_F(BitmapTextBlockTest, WrapsAtSpacesOnlyWhenTheWidthIsExceeded) {
         // The running width reaches 100 only at the second space; a break
         // needs more than 100, so it comes at the second space (index 9).
         {"abcd efgh ijkl", 100, {100, 40}, {9}},
+        {"ab cd", 50, {50}, {}},                           // exactly the wrap width: no break
         {"abcdefghijklmnop", 50, {160}, {}},               // no space: one overhanging line
         {"ab cd ef gh", 30, {30, 30, 30, 20}, {2, 5, 8}},  // each line ends with its space
         {"abcdefgh ij", 50, {90, 20}, {8}},                // a long first word overhangs, then breaks
