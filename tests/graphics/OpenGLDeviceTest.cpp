@@ -1,3 +1,4 @@
+#include "OpenGLTestWindow.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageDecoders.h"
@@ -23,26 +24,13 @@ namespace {
 class OpenGLFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        prepareGLWindowAttributes();
-        window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        setPlatformNativeWindow(window);
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        ASSERT_TRUE(graphics->isReady()) << "no OpenGL 3.3 core device";
+        ASSERT_TRUE(gl.open());
         ASSERT_EQ(dynamic_cast<GfxRecordingDevice*>(Graphics::device()), nullptr);
         ASSERT_TRUE(graphics->beginScene());
         graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF000000u, 1.0f);
     }
     void TearDown() override {
-        ImageCache::clear();
-        graphics.reset();
-        setGfxDeviceFactory(nullptr);
-        setPlatformNativeWindow(nullptr);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.close();
     }
 
     // The colour of a back-buffer pixel. The back buffer, like a display
@@ -63,8 +51,9 @@ protected:
         }
     }
 
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Graphics> graphics;
+    OpenGLTestWindow gl;
+    SDL_Window*& window = gl.window;
+    std::unique_ptr<Graphics>& graphics = gl.graphics;
 };
 
 // Colour channels within one step of the expected value.

@@ -1,3 +1,4 @@
+#include "OpenGLTestWindow.h"
 #include "TextTestSupport.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -27,29 +28,17 @@ void savePng(const char* path, std::vector<uint32_t> argb, int w, int h) {
 class LabelOpenGL : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        prepareGLWindowAttributes();
-        window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        setPlatformNativeWindow(window);
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        ASSERT_TRUE(graphics->isReady()) << "no OpenGL 3.3 core device";
+        ASSERT_TRUE(gl.open());
         installVectorLabels();
         TestContent::install(kDebugStyles);
     }
     void TearDown() override {
-        ImageCache::clear();
-        graphics.reset();
-        setGfxDeviceFactory(nullptr);
-        setPlatformNativeWindow(nullptr);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.close();
     }
 
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Graphics> graphics;
+    OpenGLTestWindow gl;
+    SDL_Window*& window = gl.window;
+    std::unique_ptr<Graphics>& graphics = gl.graphics;
 };
 
 TEST_F(LabelOpenGL, DebugTextAndThePlaceholderNameReachTheScreen) {

@@ -1,6 +1,7 @@
 // Real pixels: texts and a text input of a scene drawn with the bitmap font
 // the font tool renders, through the OpenGL device on an offscreen window.
 // The frames are written as PNG files beside the test binary.
+#include "OpenGLTestWindow.h"
 #include "SceneFixture.h"
 
 #include "platform/gfx/GfxOpenGLDevice.h"
@@ -23,15 +24,7 @@ std::string readFile(const std::string& path) {
 class TextOpenGL : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        prepareGLWindowAttributes();
-        window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        setPlatformNativeWindow(window);
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        ASSERT_TRUE(graphics->isReady()) << "no OpenGL 3.3 core device";
+        ASSERT_TRUE(gl.open());
 
         // The font as the game makes it: letter spacing -10, line spacing -4.
         const std::string dir = TW_TEST_BITMAP_FONT_DIR;
@@ -49,12 +42,7 @@ protected:
     void TearDown() override {
         engine.reset();
         font.reset();
-        ImageCache::clear();
-        graphics.reset();
-        setGfxDeviceFactory(nullptr);
-        setPlatformNativeWindow(nullptr);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.close();
     }
 
     void startWithScreen(const std::string& body) {
@@ -101,8 +89,9 @@ protected:
         return n;
     }
 
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Graphics> graphics;
+    OpenGLTestWindow gl;
+    SDL_Window*& window = gl.window;
+    std::unique_ptr<Graphics>& graphics = gl.graphics;
     std::unique_ptr<GfxFont> font;
     MemoryContent content;
     std::unique_ptr<VeskEngine> engine;
