@@ -7,7 +7,9 @@
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
+#include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskImage.h"
+#include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskText.h"
 
 extern "C" {
@@ -424,6 +426,39 @@ int setImageFlipped(lua_State* L) {
     return 0;
 }
 
+// ---- movies ---------------------------------------------------------------------------------------
+
+VeskMovie* movieArg(lua_State* L, int index) { return dynamic_cast<VeskMovie*>(componentArg(L, index, VeskTypeMovie)); }
+
+int playMovie(lua_State* L) {
+    if (VeskMovie* movie = movieArg(L, 1)) movie->play();
+    return 0;
+}
+
+int resetMovie(lua_State* L) {
+    // The visible flag reads like "scaled": true unless given as false.
+    if (VeskMovie* movie = movieArg(L, 1)) movie->reset(scaledArg(L, 2));
+    return 0;
+}
+
+int playMovieFrameSet(lua_State* L) {
+    // An absent frame set id matches no frame set: the current one restarts.
+    if (VeskMovie* movie = movieArg(L, 1)) movie->playFrameSet(textArg(L, 2).value_or(String()));
+    return 0;
+}
+
+int getMovieFrameSetId(lua_State* L) {
+    VeskMovie* movie = movieArg(L, 1);
+    VeskMovieFrameSet* set = movie ? movie->currentFrameSet() : nullptr;
+    return set ? text(L, set->id()) : nils(L, 1);
+}
+
+int setFrameSetInterval(lua_State* L) {
+    auto* set = dynamic_cast<VeskMovieFrameSet*>(componentArg(L, 1, VeskTypeFrameSet));
+    if (set) set->setInterval(floatArg(L, 2));
+    return 0;
+}
+
 // ---- texts ----------------------------------------------------------------------------------------
 
 int setTextColour(lua_State* L) {
@@ -627,11 +662,11 @@ const ScriptLibraryEntry kEntries[] = {
     {"setImageSrc", setImageSrc},
     {"getImageSrc", getImageSrc},
     {"setImageFlipped", setImageFlipped},
-    {"playMovie", notBuilt},
-    {"resetMovie", notBuilt},
-    {"playMovieFrameSet", notBuilt},
-    {"getMovieFrameSetId", notBuilt},
-    {"setFrameSetInterval", notBuilt},
+    {"playMovie", playMovie},
+    {"resetMovie", resetMovie},
+    {"playMovieFrameSet", playMovieFrameSet},
+    {"getMovieFrameSetId", getMovieFrameSetId},
+    {"setFrameSetInterval", setFrameSetInterval},
     {"veskSetTextColour", setTextColour},
     {"setText", setText},
     {"getText", getText},

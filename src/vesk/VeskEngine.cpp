@@ -13,6 +13,9 @@
 #include "vesk/components/VeskBorderPanel.h"
 #include "vesk/components/VeskButton.h"
 #include "vesk/components/VeskImage.h"
+#include "vesk/components/VeskFrameSet.h"
+#include "vesk/components/VeskMovie.h"
+#include "vesk/components/VeskMovieFrame.h"
 #include "vesk/components/VeskText.h"
 #include "vesk/components/VeskTextInput.h"
 
@@ -37,6 +40,9 @@ void registerBuiltinTypes() {
     registerComponentTag("BORDERPANEL", [](const char*) -> VeskComponent* { return new VeskBorderPanel(); });
     registerComponentTag("TEXT", [](const char*) -> VeskComponent* { return new VeskText(); });
     registerComponentTag("TEXTINPUT", [](const char*) -> VeskComponent* { return new VeskTextInput(); });
+    registerComponentTag("MOVIE", [](const char*) -> VeskComponent* { return new VeskMovie(); });
+    registerComponentTag("FRAMESET", [](const char*) -> VeskComponent* { return new VeskMovieFrameSet(); });
+    registerComponentTag("FRAME", [](const char*) -> VeskComponent* { return new VeskMovieFrame(); });
 }
 
 bool contains(const String& text, const char* part) { return text.indexOf(part) >= 0; }
