@@ -7,6 +7,7 @@
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
+#include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskImage.h"
 #include "vesk/components/VeskMovie.h"
@@ -523,6 +524,13 @@ int isBeingControlled(lua_State* L) {
     return boolean(L, c && c->isBeingControlled());
 }
 
+int attachBehaviourToControllable(lua_State* L) {
+    auto* behaviour = dynamic_cast<VeskBehaviour*>(objectArg(L, 1, VeskTypeBehaviour));
+    VeskComponent* c = componentArg(L, 2);
+    if (behaviour && c) c->attachBehaviour(behaviour);
+    return 0;
+}
+
 int wobbleComponent(lua_State* L) {
     VeskComponent* c = componentArg(L, 1);
     if (!c) return 0;
@@ -679,7 +687,7 @@ const ScriptLibraryEntry kEntries[] = {
     {"nextTextPage", nextTextPage},
     {"createTargetMotionBehaviour", createTargetMotionBehaviour},
     {"clearBehavioursFromControllable", clearBehavioursFromControllable},
-    {"attachBehaviourToControllable", notBuilt},
+    {"attachBehaviourToControllable", attachBehaviourToControllable},
     {"isBeingControlled", isBeingControlled},
     {"wobbleComponent", wobbleComponent},
     {"scaleInComponent", scaleInComponent},

@@ -705,13 +705,15 @@ void VeskComponent::finishScaleAnimate() {
     for (int i = 0; i < childCount(); ++i) childAt(i)->finishScaleAnimate();
 }
 
-void VeskComponent::createTargetMotion(float seconds, float targetX, float targetY, float, float,
+void VeskComponent::createTargetMotion(float seconds, float targetX, float targetY, float accelX, float accelY,
                                        const String& finishFunction) {
     if (controllable_ && controllable_->isRunning()) controllable_->finish();
-    VeskControllable* c = takeControllable();
-    if (!c) return;
-    const float f = coordinateFactor();
-    c->startMotion(seconds, targetX * f, targetY * f, finishFunction, true);
+    if (VeskControllable* c = takeControllable()) c->startMotion(seconds, targetX, targetY, accelX, accelY, finishFunction);
+}
+
+void VeskComponent::attachBehaviour(VeskBehaviour* behaviour) {
+    if (!behaviour) return;
+    if (VeskControllable* c = takeControllable()) c->runBehaviour(behaviour);
 }
 
 void VeskComponent::clearBehaviours() {

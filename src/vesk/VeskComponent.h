@@ -11,6 +11,7 @@ class Graphics;
 class VeskEvent;
 class VeskDraggable;
 class VeskControllable;
+class VeskBehaviour;
 class VeskScaleAnimate;
 class VeskScreen;
 
@@ -193,6 +194,8 @@ public:
     // A movement to (targetX, targetY) (before the coordinate factor).
     void createTargetMotion(float seconds, float targetX, float targetY, float accelX, float accelY,
                             const String& finishFunction);
+    // Runs a behaviour from the component's position.
+    void attachBehaviour(VeskBehaviour* behaviour);
     void clearBehaviours();
     bool isBeingControlled() const;
 

@@ -10,6 +10,7 @@
 #include "vesk/SceneContent.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/VeskScreen.h"
+#include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskBorderPanel.h"
 #include "vesk/components/VeskButton.h"
 #include "vesk/components/VeskImage.h"
@@ -40,6 +41,7 @@ void registerBuiltinTypes() {
     registerComponentTag("BORDERPANEL", [](const char*) -> VeskComponent* { return new VeskBorderPanel(); });
     registerComponentTag("TEXT", [](const char*) -> VeskComponent* { return new VeskText(); });
     registerComponentTag("TEXTINPUT", [](const char*) -> VeskComponent* { return new VeskTextInput(); });
+    registerObjectTag("BEHAVIOUR", [](const char*, VeskComponent*) -> VeskObject* { return new VeskBehaviour(); });
     registerComponentTag("MOVIE", [](const char*) -> VeskComponent* { return new VeskMovie(); });
     registerComponentTag("FRAMESET", [](const char*) -> VeskComponent* { return new VeskMovieFrameSet(); });
     registerComponentTag("FRAME", [](const char*) -> VeskComponent* { return new VeskMovieFrame(); });
