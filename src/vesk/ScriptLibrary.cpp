@@ -9,6 +9,7 @@
 #include "vesk/VeskScreen.h"
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskFrameSet.h"
+#include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskImage.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskText.h"
@@ -556,6 +557,37 @@ int finishScaleAnimateComponent(lua_State* L) {
     return 0;
 }
 
+// ---- emitters -------------------------------------------------------------------------------------
+
+VeskEmitter* emitterArg(lua_State* L, int index) {
+    return dynamic_cast<VeskEmitter*>(componentArg(L, index, VeskTypeEmitter));
+}
+
+int startEmitter(lua_State* L) {
+    if (VeskEmitter* e = emitterArg(L, 1)) e->start();
+    return 0;
+}
+
+int stopEmitter(lua_State* L) {
+    if (VeskEmitter* e = emitterArg(L, 1)) e->stop();
+    return 0;
+}
+
+int requestParticles(lua_State* L) {
+    VeskEmitter* e = emitterArg(L, 1);
+    if (!e) return 0;
+    const float f = factorFor(e, true);
+    e->requestParticles(intArg(L, 2), static_cast<float>(intArg(L, 3)) * f, static_cast<float>(intArg(L, 4)) * f);
+    return 0;
+}
+
+int setEmitterBehaviour(lua_State* L) {
+    VeskEmitter* e = emitterArg(L, 1);
+    VeskObject* behaviour = objectArg(L, 2, VeskTypeBehaviour);
+    if (e && behaviour) e->setBehaviour(behaviour);
+    return 0;
+}
+
 // ---- display ------------------------------------------------------------------------------------------
 
 int setScreenResolution(lua_State* L) {
@@ -707,10 +739,10 @@ const ScriptLibraryEntry kEntries[] = {
     {"isGridDropTargetFullyOccupied", notBuilt},
     {"getRealCoordsOfDropTargetGridCell", notBuilt},
     {"setGridDropTargetComponent", notBuilt},
-    {"startEmitter", notBuilt},
-    {"stopEmitter", notBuilt},
-    {"requestParticles", notBuilt},
-    {"setEmitterBehaviour", notBuilt},
+    {"startEmitter", startEmitter},
+    {"stopEmitter", stopEmitter},
+    {"requestParticles", requestParticles},
+    {"setEmitterBehaviour", setEmitterBehaviour},
     {"setScreenResolution", setScreenResolution},
     {"setScreenFullscreen", setScreenFullscreen},
     {"setScreenWindowed", setScreenWindowed},

@@ -10,10 +10,14 @@
 #include "vesk/SceneContent.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/VeskScreen.h"
+#include "vesk/VeskParticle.h"
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskBorderPanel.h"
 #include "vesk/components/VeskButton.h"
+#include "vesk/components/VeskCodePaint.h"
+#include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskImage.h"
+#include "vesk/components/VeskRegion.h"
 #include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskMovieFrame.h"
@@ -41,6 +45,13 @@ void registerBuiltinTypes() {
     registerComponentTag("BORDERPANEL", [](const char*) -> VeskComponent* { return new VeskBorderPanel(); });
     registerComponentTag("TEXT", [](const char*) -> VeskComponent* { return new VeskText(); });
     registerComponentTag("TEXTINPUT", [](const char*) -> VeskComponent* { return new VeskTextInput(); });
+    registerComponentTag("RECT", [](const char*) -> VeskComponent* { return new VeskRegion(VeskRegion::Rect); });
+    registerComponentTag("LINE", [](const char*) -> VeskComponent* { return new VeskRegion(VeskRegion::Line); });
+    registerComponentTag("ELLIPSE", [](const char*) -> VeskComponent* { return new VeskRegion(VeskRegion::Ellipse); });
+    registerComponentTag("CODEPAINT", [](const char*) -> VeskComponent* { return new VeskPaintCallback(); });
+    registerComponentTag("EMITTER", [](const char*) -> VeskComponent* { return new VeskEmitter(); });
+    // A REGION names its shape in "type"; without one it has none.
+    registerObjectTag("REGION", [](const char*, VeskComponent*) -> VeskObject* { return new VeskRegion(VeskRegion::None); });
     registerObjectTag("BEHAVIOUR", [](const char*, VeskComponent*) -> VeskObject* { return new VeskBehaviour(); });
     registerComponentTag("MOVIE", [](const char*) -> VeskComponent* { return new VeskMovie(); });
     registerComponentTag("FRAMESET", [](const char*) -> VeskComponent* { return new VeskMovieFrameSet(); });
@@ -101,7 +112,9 @@ VeskEngine::VeskEngine(const VeskEngineOptions& options) : options_(options) {
 
     readStartupFile();
 
-    if (options_.particlePrototype) pools_.createParticlePool(*options_.particlePrototype);
+    // Particles are the engine's own unless the game brings another class.
+    static const VeskParticle defaultParticle;
+    pools_.createParticlePool(options_.particlePrototype ? *options_.particlePrototype : defaultParticle);
 
     loadingGlobals_ = true;
     Array<String> global;

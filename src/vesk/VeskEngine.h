@@ -55,7 +55,7 @@ struct VeskEngineOptions {
     SceneContent* content = nullptr;
     // Registers the script function library with the host; null: none.
     std::function<void(LuaVM&)> scriptLibrary = registerScriptLibrary;
-    // The particle class of the global particle pool; no pool without one.
+    // The particle class of the global particle pool; null: the engine's own.
     const PoolObject* particlePrototype = nullptr;
     // Window title and clipboard; null: the application's.
     std::function<void(const char*)> setWindowTitle;
