@@ -5,6 +5,7 @@
 #include "vesk/VeskEngine.h"
 #include "vesk/components/VeskBehaviour.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -115,48 +116,65 @@ void VeskControllable::startMotion(float seconds, float x, float y, float accelX
     releaseWhenDone_ = true;
 }
 
+float VeskControllable::stepInWindow(const Channel& c, float t, float dt) const {
+    // Endless behaviours (lifetime 0) keep their clock at 0: every frame counts.
+    if (lifetime_ <= 0) return c.inWindow(t) ? dt : 0;
+    const float from = std::max(t, c.start), to = std::min(t + dt, c.end);
+    return to > from ? to - from : 0;
+}
+
 void VeskControllable::update(float dt) {
     if (!running_ || !component_) return;
     VeskComponent* screen = component_->screenOf();
     if (screen && !screen->isVisible()) return;
     const float t = elapsed_;
 
-    if (motionX_.on && motionX_.inWindow(t)) {
-        component_->setPosition(component_->x() + motionX_.speed * dt, component_->y() + motionY_.speed * dt);
-        motionX_.speed += motionX_.accel * dt;
-        motionY_.speed += motionY_.accel * dt;
-        if (drag_ != 0) {
-            motionX_.speed -= motionX_.speed * (dt * drag_);
-            motionY_.speed -= motionY_.speed * (dt * drag_);
+    // Each channel integrates only the part of the frame inside its window,
+    // and exactly for its constant acceleration, so a targeted channel
+    // reaches its target at the window's end whatever the frame rate.
+    if (motionX_.on) {
+        if (const float h = stepInWindow(motionX_, t, dt); h > 0) {
+            component_->setPosition(component_->x() + h * (motionX_.speed + 0.5f * motionX_.accel * h),
+                                    component_->y() + h * (motionY_.speed + 0.5f * motionY_.accel * h));
+            motionX_.speed += motionX_.accel * h;
+            motionY_.speed += motionY_.accel * h;
+            if (drag_ != 0) {
+                motionX_.speed -= motionX_.speed * (h * drag_);
+                motionY_.speed -= motionY_.speed * (h * drag_);
+            }
         }
     }
-    if (rotation_.on && rotation_.inWindow(t)) {
-        float angle;
-        if (oscillate_) {
-            rotation_.value += dt * rotation_.speed;  // the phase
-            angle = (std::sin(rotation_.value) + 1) * 0.5f * oscillateRange_ + oscillateMin_;
-        } else {
-            rotation_.value += dt * rotation_.speed;
-            rotation_.speed += dt * rotation_.accel;
-            angle = rotation_.value;
+    if (rotation_.on) {
+        if (const float h = stepInWindow(rotation_, t, dt); h > 0) {
+            float angle;
+            if (oscillate_) {
+                rotation_.value += h * rotation_.speed;  // the phase
+                angle = (std::sin(rotation_.value) + 1) * 0.5f * oscillateRange_ + oscillateMin_;
+            } else {
+                advance(rotation_, h);
+                angle = rotation_.value;
+            }
+            component_->setRotation(angle);
         }
-        component_->setRotation(angle);
     }
     // The scale channel is kept but not shown: components scale through
     // their scale animations, and content relies on that.
-    if (scale_.on && scale_.inWindow(t)) {
-        scale_.value += dt * scale_.speed;
-        scale_.speed += dt * scale_.accel;
-    }
-    if (alpha_.on && alpha_.inWindow(t)) {
-        alpha_.value += dt * alpha_.speed;
-        alpha_.speed += dt * alpha_.accel;
-        component_->setAlpha(alpha_.value);
+    if (scale_.on) advance(scale_, stepInWindow(scale_, t, dt));
+    if (alpha_.on) {
+        if (const float h = stepInWindow(alpha_, t, dt); h > 0) {
+            advance(alpha_, h);
+            component_->setAlpha(alpha_.value);
+        }
     }
     if (lifetime_ > 0) {
         if (elapsed_ < lifetime_) elapsed_ += dt;
         if (elapsed_ >= lifetime_) finish();
     }
+}
+
+void VeskControllable::advance(Channel& c, float h) {
+    c.value += h * (c.speed + 0.5f * c.accel * h);
+    c.speed += h * c.accel;
 }
 
 void VeskControllable::finish() {

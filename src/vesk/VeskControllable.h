@@ -58,6 +58,9 @@ public:
     const Channel& alpha() const { return alpha_; }
 
 private:
+    // The seconds of the frame [t, t + dt] that fall inside the channel's window.
+    float stepInWindow(const Channel& c, float t, float dt) const;
+    static void advance(Channel& c, float h);
     void stopChannels();
     void dropTemporary();
     void detachFromComponent();

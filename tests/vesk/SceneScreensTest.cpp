@@ -95,8 +95,10 @@ TEST_F(ScreensTest, LeavingComponentsSlideOutAndStandAtTheirTargetsAtTheSwitch) 
     ASSERT_FLOAT_EQ(img->y(), 300);
     engine->changeScreen("page");
     frames(4);
-    EXPECT_LT(img->y(), 300) << "sliding up and away";
-    frames(12);  // the switch finishes the motion
+    EXPECT_GT(img->y(), 300) << "the accelerated slide first winds up downwards";
+    frames(8);
+    EXPECT_LT(img->y(), 300) << "then flies up and away";
+    frames(4);  // the switch finishes the motion
     EXPECT_FLOAT_EQ(img->y(), -700);
     EXPECT_FLOAT_EQ(img->x(), 400);
 }

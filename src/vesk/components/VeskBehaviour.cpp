@@ -30,7 +30,9 @@ uint32_t opaque(int colour) { return static_cast<uint32_t>(colour) | 0xFF000000u
 
 }  // namespace
 
-float behaviourRandom() { return static_cast<float>(std::rand() / 32767.01); }
+// The content was tuned for a generator of 15-bit values; the C library here
+// gives wider ones, so only the low 15 bits are taken to keep r below 1.
+float behaviourRandom() { return static_cast<float>((std::rand() & 0x7FFF) / 32767.01); }
 
 float BehaviourRange::draw() const {
     if (kind != Uniform) return minimum;
