@@ -52,6 +52,12 @@ void registerBuiltinTypes() {
     registerComponentTag("EMITTER", [](const char*) -> VeskComponent* { return new VeskEmitter(); });
     // A REGION names its shape in "type"; without one it has none.
     registerObjectTag("REGION", [](const char*, VeskComponent*) -> VeskObject* { return new VeskRegion(VeskRegion::None); });
+    // Behaviours aim at the points regions hand out.
+    setRegionPointPicker([](VeskObject* region, float& x, float& y) {
+        if (!region || region->type() != VeskTypeRegion) return false;
+        static_cast<VeskRegion*>(region)->pickPoint(x, y);
+        return true;
+    });
     registerObjectTag("BEHAVIOUR", [](const char*, VeskComponent*) -> VeskObject* { return new VeskBehaviour(); });
     registerComponentTag("MOVIE", [](const char*) -> VeskComponent* { return new VeskMovie(); });
     registerComponentTag("FRAMESET", [](const char*) -> VeskComponent* { return new VeskMovieFrameSet(); });

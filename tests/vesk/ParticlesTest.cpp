@@ -4,6 +4,7 @@
 
 #include "vesk/ObjectPool.h"
 #include "vesk/VeskParticle.h"
+#include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskCodePaint.h"
 #include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskRegion.h"
@@ -506,6 +507,24 @@ TEST_F(Particles, RegionShapesFromTagsAndTypes) {
     EXPECT_EQ(component<VeskRegion>("l")->width(), 20);
     EXPECT_EQ(component<VeskRegion>("o")->shape(), VeskRegion::Ellipse);
     EXPECT_EQ(component<VeskRegion>("o")->width(), 40);
+}
+
+TEST_F(Particles, BehavioursTakeTargetPointsFromRegions) {
+    startLevel(R"(<REGION id="spot" type="point" x="50" y="-30"/>
+                  <BEHAVIOUR id="byId"><MOTION type="targeted" targetId="spot"/></BEHAVIOUR>
+                  <BEHAVIOUR id="inner"><MOTION type="targeted"><REGION type="rect" x="10" y="10" width="20" height="20"/></MOTION></BEHAVIOUR>
+                  <BEHAVIOUR id="missing"><MOTION type="targeted" targetId="nowhere"/></BEHAVIOUR>)",
+               "");
+    auto behaviour = [&](const char* id) { return static_cast<VeskBehaviour*>(engine->find(id, VeskTypeBehaviour)); };
+    float x = 0, y = 0;
+    ASSERT_TRUE(behaviour("byId")->pickTargetPoint(x, y));
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, -30);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(behaviour("inner")->pickTargetPoint(x, y));
+        EXPECT_TRUE(x >= 10 && x <= 30 && y >= 10 && y <= 30) << x << ", " << y;
+    }
+    EXPECT_FALSE(behaviour("missing")->pickTargetPoint(x, y));
 }
 
 // ---- code paint ---------------------------------------------------------------------------------
