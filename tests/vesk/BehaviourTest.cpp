@@ -242,6 +242,23 @@ TEST_F(BehaviourTest, TargetMotionWithAccelerationStillArrivesAtTheEndOfTheWindo
     EXPECT_FLOAT_EQ(img->y(), 30);
 }
 
+TEST_F(BehaviourTest, TargetedMotionWithoutATargetHeadsForTheOrigin) {
+    startWith(R"(<BEHAVIOUR id="home" lifetime="1" dragMultiplier="0"><MOTION type="targeted" targetId="nowhere"
+                   startTime="0.5"/></BEHAVIOUR>)",
+              R"(<IMAGE id="img" src="pic.png" x="64" y="-32"/>)");
+    VeskComponent* img = component("img");
+    img->attachBehaviour(behaviour("home"));
+    frames(8);
+    EXPECT_FLOAT_EQ(img->x(), 64) << "waits for its window";
+    frames(4);
+    EXPECT_FLOAT_EQ(img->x(), 32);
+    EXPECT_FLOAT_EQ(img->y(), -16);
+    frames(4);
+    EXPECT_FLOAT_EQ(img->x(), 0);
+    EXPECT_FLOAT_EQ(img->y(), 0);
+    EXPECT_FALSE(img->isBeingControlled());
+}
+
 TEST_F(BehaviourTest, AlphaFadeFollowsTheParabolaAndReachesZeroAtTheEnd) {
     startWith(R"(<BEHAVIOUR id="fade"><ALPHA type="targeted" initial="1" speed="0" target="0"/></BEHAVIOUR>)",
               R"(<IMAGE id="img" src="pic.png"/>)");
