@@ -10,6 +10,7 @@
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskEmitter.h"
+#include "vesk/components/VeskDropTarget.h"
 #include "vesk/components/VeskImage.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskText.h"
@@ -402,6 +403,83 @@ int isComponentDraggable(lua_State* L) {
     return c ? boolean(L, c->draggable() != nullptr) : nils(L, 1);
 }
 
+// ---- drop targets -----------------------------------------------------------------------------
+
+VeskDropTarget* dropTargetArg(lua_State* L, int index) {
+    return dynamic_cast<VeskDropTarget*>(componentArg(L, index, VeskTypeDropTarget));
+}
+
+int removeComponentFromDropTarget(lua_State* L) {
+    VeskComponent* c = componentArg(L, 1);
+    VeskDraggable* d = c ? c->draggable() : nullptr;
+    if (!d || !d->target()) return 0;
+    d->target()->removeComponent(c);
+    d->forgetTargets();
+    return 0;
+}
+
+int isDropTargetOccupied(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    return t ? boolean(L, t->isOccupiedAt(0, 0)) : nils(L, 1);
+}
+
+int isGridDropTargetFullyOccupied(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    return t ? boolean(L, t->isFull()) : nils(L, 1);
+}
+
+int areAllDropTargetsOnScreenOccupied(lua_State* L) {
+    VeskComponent* screen = componentArg(L, 1, VeskTypeScreen);
+    if (!screen) return nils(L, 1);
+    // Only the screen's direct children count.
+    for (int i = 0; i < screen->childCount(); ++i)
+        if (auto* t = dynamic_cast<VeskDropTarget*>(screen->childAt(i)))
+            if (!t->isOccupiedAt(0, 0)) return boolean(L, false);
+    return boolean(L, true);
+}
+
+int getComponentIdOfDropTargetContents(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    if (!t) return nils(L, 1);
+    return text(L, t->contents() ? t->contents()->id() : String());
+}
+
+int getComponentIdFromDropTargetGrid(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    if (!t) return nils(L, 1);
+    VeskComponent* c = t->cellAt(intArg(L, 2), intArg(L, 3));
+    return text(L, c ? c->id() : String());
+}
+
+int getGridCoordsForComponentInDropTarget(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    if (!t) return nils(L, 2);
+    if (!t->isGrid()) return numbers(L, 0, 0);
+    const auto cell = t->cellOf(textArg(L, 2).value_or(String()));
+    return numbers(L, cell.first, cell.second);
+}
+
+int getRealCoordsOfDropTargetGridCell(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    if (!t) return nils(L, 2);
+    const auto centre = t->cellCentre(intArg(L, 2), intArg(L, 3));
+    return numbers(L, centre.first, centre.second);
+}
+
+int setDropTargetComponent(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    VeskComponent* c = componentArg(L, 2);
+    if (t && c && c != t) t->drop(c);
+    return 0;
+}
+
+int setGridDropTargetComponent(lua_State* L) {
+    VeskDropTarget* t = dropTargetArg(L, 1);
+    VeskComponent* c = componentArg(L, 4);
+    if (t && c && c != t) t->placeInCell(c, intArg(L, 2), intArg(L, 3));
+    return 0;
+}
+
 int setComponentToConsumeEvents(lua_State* L) {
     if (VeskComponent* c = componentArg(L, 1)) c->setConsumeEvents(boolArg(L, 2));
     return 0;
@@ -725,20 +803,20 @@ const ScriptLibraryEntry kEntries[] = {
     {"scaleInComponent", scaleInComponent},
     {"scaleOutComponent", scaleOutComponent},
     {"finishScaleAnimateComponent", finishScaleAnimateComponent},
-    {"removeComponentFromDropTarget", notBuilt},
-    {"isVeskDropTargetOccupied", notBuilt},
+    {"removeComponentFromDropTarget", removeComponentFromDropTarget},
+    {"isVeskDropTargetOccupied", isDropTargetOccupied},
     {"isVeskComponentDraggable", isComponentDraggable},
-    {"isDropTargetOccupied", notBuilt},
+    {"isDropTargetOccupied", isDropTargetOccupied},
     {"isComponentDraggable", isComponentDraggable},
-    {"setDropTargetComponent", notBuilt},
-    {"areAllDropTargetsOnScreenOccupied", notBuilt},
-    {"getComponentIdOfDropTargetContents", notBuilt},
+    {"setDropTargetComponent", setDropTargetComponent},
+    {"areAllDropTargetsOnScreenOccupied", areAllDropTargetsOnScreenOccupied},
+    {"getComponentIdOfDropTargetContents", getComponentIdOfDropTargetContents},
     {"setComponentParent", setComponentParent},
-    {"getComponentIdFromDropTargetGrid", notBuilt},
-    {"getGridCoordsForComponentInDropTarget", notBuilt},
-    {"isGridDropTargetFullyOccupied", notBuilt},
-    {"getRealCoordsOfDropTargetGridCell", notBuilt},
-    {"setGridDropTargetComponent", notBuilt},
+    {"getComponentIdFromDropTargetGrid", getComponentIdFromDropTargetGrid},
+    {"getGridCoordsForComponentInDropTarget", getGridCoordsForComponentInDropTarget},
+    {"isGridDropTargetFullyOccupied", isGridDropTargetFullyOccupied},
+    {"getRealCoordsOfDropTargetGridCell", getRealCoordsOfDropTargetGridCell},
+    {"setGridDropTargetComponent", setGridDropTargetComponent},
     {"startEmitter", startEmitter},
     {"stopEmitter", stopEmitter},
     {"requestParticles", requestParticles},

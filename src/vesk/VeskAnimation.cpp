@@ -3,6 +3,7 @@
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
+#include "vesk/components/VeskDropTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,20 @@ void VeskDraggable::attach(VeskComponent* component) {
     homeIndex_ = 0;
     homeX_ = homeY_ = 0;
     homeTarget_ = target_ = nullptr;
+    homeColumn_ = homeRow_ = -1;
     dragging_ = false;
     grabX_ = grabY_ = 0;
 }
 
 void VeskDraggable::resetDrag() {
+    // While dragging, the target is only the one under the component; at
+    // rest it is the one holding it, and a target that still holds the
+    // component must stay known, or picking it up again would leave the
+    // target occupied by a component that is gone.
+    const bool stillHeld = !dragging_ && target_ && component_ &&
+                           (target_->contents() == component_ || target_->cellHolding(component_).first >= 0);
     dragging_ = false;
-    target_ = nullptr;
+    if (!stillHeld) target_ = nullptr;
     homeTarget_ = nullptr;
 }
 
@@ -38,7 +46,17 @@ void VeskDraggable::startDrag(int mouseX, int mouseY) {
     homeIndex_ = homeParent_ ? homeParent_->indexOfChild(c) : 0;
     if (VeskEngine* e = VeskEngine::instance()) e->setDragged(c);
     homeTarget_ = target_;
-    target_ = nullptr;
+    homeColumn_ = homeRow_ = -1;
+    if (VeskDropTarget* t = target_) {
+        if (t->isGrid()) {
+            const auto cell = t->cellHolding(c);
+            homeColumn_ = cell.first;
+            homeRow_ = cell.second;
+        }
+        t->removeComponent(c);
+        t->forget(c);
+        target_ = nullptr;
+    }
     VeskComponent* screen = c->screenOf();
     if (screen && screen != c && screen != c->parent()) {
         // Keep the component where it is on screen while it changes parent.
@@ -64,7 +82,9 @@ void VeskDraggable::drag(const MouseEvent& event) {
     VeskEngine* e = VeskEngine::instance();
     VeskComponent* root = e ? e->root() : nullptr;
     c->recompute(true);
-    target_ = root ? root->findDropTarget(c, c->screenX(), c->screenY()) : nullptr;
+    auto* over = root ? dynamic_cast<VeskDropTarget*>(root->findDropTarget(c, c->screenX(), c->screenY())) : nullptr;
+    if (target_ && target_ != over) target_->forget(c);
+    target_ = over;
 }
 
 void VeskDraggable::release(const MouseEvent&) {
@@ -72,17 +92,35 @@ void VeskDraggable::release(const MouseEvent&) {
     dragging_ = false;
     VeskEngine* e = VeskEngine::instance();
     if (e && e->dragged() == component_) e->setDragged(nullptr);
-    // Drops onto targets are taken by the drop-target type; until one takes
-    // it, the component goes home.
     VeskComponent* c = component_;
-    if (!homeTarget_ && homeParent_) {
+    c->recompute(true);
+    if (target_ && !target_->isOccupiedAt(c->screenX(), c->screenY()) && target_->drop(c)) return;
+
+    // Refused: back to where the drag began.
+    auto goBackToParent = [&] {
+        if (!homeParent_) return;
         c->detach();
         homeParent_->insertChild(c, homeIndex_);
         c->setParent(homeParent_);
-    }
-    target_ = homeTarget_;
+    };
+    VeskDropTarget* home = homeTarget_;
+    if (!home) goBackToParent();
+    target_ = home;
     c->setPosition(homeX_, homeY_);
     c->recompute(true);
+    if (home) {
+        const bool back = home->isGrid() && homeColumn_ >= 0 ? home->placeInCell(c, homeColumn_, homeRow_)
+                                                             : home->drop(c);
+        if (!back) {
+            // The home target no longer takes it (disabled meanwhile): the
+            // component goes back to its old parent instead of staying where
+            // the drag left it.
+            target_ = nullptr;
+            goBackToParent();
+            c->setPosition(homeX_, homeY_);
+            c->recompute(true);
+        }
+    }
 }
 
 // ---- scale animation ----------------------------------------------------------------------
@@ -138,9 +176,13 @@ void VeskScaleAnimate::update(float dt) {
     baseScaleY_ += dt * scaleSpeed_;
     const float w = s >= 0 ? amplitude_ * s : amplitude_ * s * 0.5f;
     const float sx = baseScaleX_ + w, sy = baseScaleY_ + w;
-    // Dividing by the scale keeps the screen position where it was; a zero
-    // scale keeps the base position instead of dividing by zero.
-    component_->setPosition(sx != 0 ? baseX_ / sx : baseX_, sy != 0 ? baseY_ / sy : baseY_);
+    // A position is multiplied by the component's own scale, so the resting
+    // position times the resting scale, divided by the animated scale, keeps
+    // the component where it stood on screen (also for components whose own
+    // scale is not 1). A zero scale keeps the base position instead of
+    // dividing by zero.
+    const float restX = baseX_ * restoreScaleX_, restY = baseY_ * restoreScaleY_;
+    component_->setPosition(sx != 0 ? restX / sx : baseX_, sy != 0 ? restY / sy : baseY_);
     component_->setScale(sx, sy);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class VeskComponent;
+class VeskDropTarget;
 struct MouseEvent;
 
 // Lets the player pick a component up with the mouse and move it; a refused
@@ -17,25 +18,40 @@ public:
     PoolObject* create(int index) const override { return new VeskDraggable(index); }
 
     void attach(VeskComponent* component);
+    // Picks the component up: remembers where it was (parent, index,
+    // position, drop target and cell), takes it out of its drop target and
+    // lifts it into its screen, in front.
     void startDrag(int mouseX, int mouseY);
+    // Moves the component with the mouse and finds the drop target under it.
     void drag(const MouseEvent& event);
+    // Drops the component on the target under it, or sends it home.
     void release(const MouseEvent& event);
+    // Ends a drag without moving anything. A component resting in a drop
+    // target that still holds it keeps that target.
     void resetDrag();
+    // Forgets the target the component sits in and where it came from.
+    void forgetTargets() {
+        target_ = nullptr;
+        homeTarget_ = nullptr;
+    }
     using PoolObject::release;
 
     VeskComponent* component() const { return component_; }
     bool isDragging() const { return dragging_; }
     VeskComponent* homeParent() const { return homeParent_; }
     int homeIndex() const { return homeIndex_; }
-    VeskComponent* target() const { return target_; }
+    VeskDropTarget* target() const { return target_; }
+    void setTarget(VeskDropTarget* t) { target_ = t; }
+    VeskDropTarget* homeTarget() const { return homeTarget_; }
 
 private:
     VeskComponent* component_ = nullptr;
     VeskComponent* homeParent_ = nullptr;
     int homeIndex_ = 0;
     int16_t homeX_ = 0, homeY_ = 0;
-    VeskComponent* homeTarget_ = nullptr;
-    VeskComponent* target_ = nullptr;
+    VeskDropTarget* homeTarget_ = nullptr;
+    int homeColumn_ = -1, homeRow_ = -1;
+    VeskDropTarget* target_ = nullptr;
     bool dragging_ = false;
     int grabX_ = 0, grabY_ = 0;
 };

@@ -635,9 +635,11 @@ void collectDropTargets(VeskComponent* c, VeskComponent* dragged, int x, int y, 
                         int& bestPriority) {
     if (c->type() == VeskTypeScreen && !c->isVisible()) return;
     if (c->type() == VeskTypeDropTarget) {
-        if (c == dragged || !c->contains(x, y)) return;
+        if (c == dragged) return;
         int priority = 0;
-        if (dropTargetProbe && !dropTargetProbe(c, dragged, priority)) return;
+        // The drop-target type decides (a plain target catches within its
+        // radius, outside its own polygon); without it, the point decides.
+        if (dropTargetProbe ? !dropTargetProbe(c, dragged, priority) : !c->contains(x, y)) return;
         if (!best || priority < bestPriority) {
             best = c;
             bestPriority = priority;

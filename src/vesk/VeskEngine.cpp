@@ -14,6 +14,7 @@
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskBorderPanel.h"
 #include "vesk/components/VeskButton.h"
+#include "vesk/components/VeskDropTarget.h"
 #include "vesk/components/VeskCodePaint.h"
 #include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskImage.h"
@@ -45,6 +46,8 @@ void registerBuiltinTypes() {
     registerComponentTag("BORDERPANEL", [](const char*) -> VeskComponent* { return new VeskBorderPanel(); });
     registerComponentTag("TEXT", [](const char*) -> VeskComponent* { return new VeskText(); });
     registerComponentTag("TEXTINPUT", [](const char*) -> VeskComponent* { return new VeskTextInput(); });
+    registerComponentTag("DROPTARGET", [](const char*) -> VeskComponent* { return new VeskDropTarget(); });
+    setDropTargetProbe(VeskDropTarget::probe);
     registerComponentTag("RECT", [](const char*) -> VeskComponent* { return new VeskRegion(VeskRegion::Rect); });
     registerComponentTag("LINE", [](const char*) -> VeskComponent* { return new VeskRegion(VeskRegion::Line); });
     registerComponentTag("ELLIPSE", [](const char*) -> VeskComponent* { return new VeskRegion(VeskRegion::Ellipse); });
@@ -393,6 +396,16 @@ void VeskEngine::cleanUp(bool all) {
         // screen embedded in a level screen loses its host, and a level
         // component in a surviving parent leaves its child list.
         const std::unordered_set<VeskObject*> dying(doomed.begin(), doomed.end());
+        // Surviving drop targets let go of what is deleted, and surviving
+        // draggables forget the deleted targets they sat in.
+        for (int t = 0; t < VeskTypeUnknown; ++t)
+            for (auto& entry : register_[t].entries)
+                for (VeskObject* object : entry.second) {
+                    if (auto* target = dynamic_cast<VeskDropTarget*>(object)) target->forgetNonGlobal();
+                    if (!veskIsComponentType(object->type())) continue;
+                    VeskDraggable* d = static_cast<VeskComponent*>(object)->draggable();
+                    if (d && (dying.count(d->target()) || dying.count(d->homeTarget()))) d->forgetTargets();
+                }
         for (VeskObject* object : doomed) {
             forgetObject(object);
             if (!veskIsComponentType(object->type())) continue;
