@@ -288,6 +288,33 @@ TEST_F(DragDropTest, GridScriptPlacementIgnoresCellsOutsideAndFillsTheGrid) {
     EXPECT_EQ(eval("getGridCoordsForComponentInDropTarget('g', 'a')"), "1,0");
 }
 
+TEST_F(DragDropTest, ATemplateCopyOfATargetStartsEmptyWithTheSameShape) {
+    startWithScreen(R"(<BUTTON id="tpl"><DROPTARGET id="dt" type="grid" gridCountX="2" gridCountY="3"
+                         gridSizeX="40" gridSizeY="30" acceptFunction="ask"/></BUTTON>
+                       <IMAGE id="a" src="small.png"/>
+                       <BUTTON id="copy"><TEMPLATE id="tpl"/></BUTTON>)");
+    engine->runScript("setGridDropTargetComponent('dt', 1, 1, 'a')");
+    ASSERT_EQ(component("copy")->childCount(), 1);
+    auto* copy = dynamic_cast<VeskDropTarget*>(component("copy")->childAt(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, target("dt"));
+    EXPECT_EQ(target("dt")->cellAt(1, 1), component("a"));
+    EXPECT_TRUE(copy->isGrid());
+    EXPECT_EQ(copy->columns(), 2);
+    EXPECT_EQ(copy->rows(), 3);
+    EXPECT_EQ(copy->cellWidth(), 40);
+    EXPECT_EQ(copy->cellHeight(), 30);
+    EXPECT_EQ(copy->acceptFunction().str(), "ask");
+    EXPECT_EQ(copy->parent(), component("copy"));
+    // A copy made while the source holds a component holds nothing (the
+    // register owns the copy).
+    auto* late = dynamic_cast<VeskDropTarget*>(target("dt")->cloneInto(component("copy")));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->cellCount(), 6);
+    EXPECT_EQ(late->cellAt(1, 1), nullptr);
+    EXPECT_EQ(late->contents(), nullptr);
+}
+
 // ---- script functions ------------------------------------------------------------------------------
 
 TEST_F(DragDropTest, ScriptsPlaceAndRemoveComponents) {
@@ -396,6 +423,43 @@ TEST_F(DragDropTest, ADroppedWobblingComponentComesToRestOnTheTarget) {
     EXPECT_FLOAT_EQ(tok->x(), 600);
     EXPECT_FLOAT_EQ(tok->y(), 300);
     EXPECT_FLOAT_EQ(tok->scaleX(), 1);
+}
+
+// ---- painting ---------------------------------------------------------------------------------------
+
+TEST_F(DragDropTest, TargetsPaintTheirCatchAreaInRed) {
+    startWithScreen(R"(<DROPTARGET id="plain" x="300" y="300" radius="80"/>
+                       <DROPTARGET id="grid" type="grid" x="600" y="100" gridCountX="2" gridCountY="3"
+                                   gridSizeX="40" gridSizeY="30"/>
+                       <DROPTARGET id="hidden" x="900" y="700" visible="false"/>)");
+    // Red line points, in design pixels.
+    auto redPoints = [&] {
+        std::vector<std::pair<float, float>> points;
+        for (const auto& call : paintFrame())
+            if (call.type == GfxPrimitive::LineList)
+                for (const GfxVertex& v : call.vertices)
+                    if ((v.colour & 0xFFFFFFu) == 0xFF0000u) points.emplace_back(px(v), py(v));
+        return points;
+    };
+    int onCircle = 0, onGrid = 0, elsewhere = 0;
+    for (const auto& [x, y] : redPoints()) {
+        const float d = std::hypot(x - 300, y - 300);
+        if (std::fabs(d - 80) < 1.5f) {
+            ++onCircle;
+        } else if (x >= 599 && x <= 681 && y >= 99 && y <= 191) {
+            ++onGrid;
+        } else {
+            ++elsewhere;
+        }
+    }
+    EXPECT_GE(onCircle, 20) << "a circle of the radius around the position";
+    EXPECT_EQ(onGrid, 6 * 4 * 2) << "four edges of each of the six cells";
+    EXPECT_EQ(elsewhere, 0) << "an invisible target draws nothing";
+    // With polygon debugging on, the invisible target shows its circle too.
+    engine->setShowPolygons(true);
+    int hiddenCircle = 0;
+    for (const auto& [x, y] : redPoints()) hiddenCircle += std::fabs(std::hypot(x - 900, y - 700) - 100) < 1.5f;
+    EXPECT_GE(hiddenCircle, 20);
 }
 
 // ---- scale animations --------------------------------------------------------------------------------
