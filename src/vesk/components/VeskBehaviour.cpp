@@ -2,6 +2,7 @@
 
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
+#include "vesk/VeskRandom.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,13 +31,9 @@ uint32_t opaque(int colour) { return static_cast<uint32_t>(colour) | 0xFF000000u
 
 }  // namespace
 
-// The content was tuned for a generator of 15-bit values; the C library here
-// gives wider ones, so only the low 15 bits are taken to keep r below 1.
-float behaviourRandom() { return static_cast<float>((std::rand() & 0x7FFF) / 32767.01); }
-
 float BehaviourRange::draw() const {
     if (kind != Uniform) return minimum;
-    return minimum + behaviourRandom() * (maximum - minimum);
+    return minimum + veskRandomUnit() * (maximum - minimum);
 }
 
 void setRegionPointPicker(VeskRegionPointPicker picker) { regionPointPicker = picker; }
@@ -276,7 +273,7 @@ BehaviourMotionStart VeskBehaviour::drawMotionStart(const BehaviourMotionInput& 
 }
 
 uint32_t VeskBehaviour::drawColour() const {
-    const float r = behaviourRandom();
+    const float r = veskRandomUnit();
     if (colourType_ == ColourInterpolated) {
         uint32_t result = 0;
         for (int shift = 0; shift < 32; shift += 8) {

@@ -25,8 +25,6 @@ struct BehaviourRange {
     float draw() const;
 };
 
-// The content's random source: rand() / 32767.01, in [0, 1).
-float behaviourRandom();
 
 // Where a region supplies target points: installed by the region type.
 // Answers false when the object is not a region it can pick from.

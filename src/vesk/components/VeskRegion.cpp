@@ -13,8 +13,6 @@ constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int kEllipseSegments = 48;
 }  // namespace
 
-float veskRandomUnit() { return static_cast<float>(std::rand() & 0x7FFF) / 32767.01f; }
-
 int veskRegionShapeOf(const char* text, int fallback) {
     if (!text) return fallback;
     if (strcasecmp(text, "point") == 0) return VeskRegion::Point;

@@ -4,10 +4,7 @@
 
 #include <cstdint>
 
-// A uniform random value in [0, 1) for content effects (spawn points, drawn
-// ranges). Only the low 15 bits of rand() are used, so the spread is the same
-// whatever the C library's RAND_MAX.
-float veskRandomUnit();
+#include "vesk/VeskRandom.h"
 
 // A point, line, ellipse or rectangle. As a component (RECT, LINE, ELLIPSE)
 // it draws a plain or two-coloured shape; as a geometric object (REGION) it
