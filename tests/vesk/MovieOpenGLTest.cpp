@@ -34,9 +34,7 @@ protected:
     }
 
     void startWithScreen(const std::string& body) {
-        content.add("levels/main/screen.xml", "<VESK><SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
-        content.add("initStart/veskinit.xml",
-                    "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
+        content.addMainScreen(body);
         VeskEngineOptions options;
         options.content = &content;
         options.setWindowTitle = [](const char*) {};
@@ -45,16 +43,8 @@ protected:
 
     // Paints one frame, writes it to `png` and keeps its pixels.
     void frame(const char* png) {
-        ASSERT_TRUE(gl.graphics->beginScene());
-        gl.graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, kBackground, 1.0f);
-        engine->paint(*gl.graphics, false);
-        Graphics::flush();
-        pixels.assign(1280 * 960, 0);
-        ASSERT_TRUE(gl.graphics->readPixels(0, 0, 1280, 960, pixels.data()));
-        gl.graphics->endScene();
-        std::vector<uint32_t> opaque = pixels;
-        for (uint32_t& c : opaque) c |= 0xFF000000u;
-        writePngFile(png, opaque.data(), 1280, 960);
+        pixels = paintFrameToPng(*engine, *gl.graphics, kBackground, png);
+        ASSERT_FALSE(pixels.empty());
     }
 
     // Whether every pixel of the w x h rectangle centred on (cx, cy) has

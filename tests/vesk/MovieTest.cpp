@@ -49,9 +49,7 @@ protected:
 
     // One screen "main" with the given body, with game actions logged.
     void startMovies(const std::string& body) {
-        content.add("levels/main/screen.xml", "<VESK><SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
-        content.add("initStart/veskinit.xml",
-                    "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
+        content.addMainScreen(body);
         VeskEngineOptions options;
         options.content = &content;
         options.listener = &listener;

@@ -22,9 +22,7 @@ protected:
     }
 
     void startLevel(const std::string& objects, const std::string& body) {
-        content.add("levels/main/screen.xml", "<VESK>" + objects + "<SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
-        content.add("initStart/veskinit.xml",
-                    "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
+        content.addMainScreen(body, objects);
         VeskEngineOptions options;
         options.content = &content;
         options.setWindowTitle = [](const char*) {};
@@ -32,17 +30,8 @@ protected:
     }
 
     void frame(const char* png) {
-        Graphics& g = *gl.graphics;
-        ASSERT_TRUE(g.beginScene());
-        g.clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF000000u, 1.0f);
-        engine->paint(g, false);
-        Graphics::flush();
-        pixels.assign(1280 * 960, 0);
-        ASSERT_TRUE(g.readPixels(0, 0, 1280, 960, pixels.data()));
-        g.endScene();
-        std::vector<uint32_t> opaque = pixels;
-        for (uint32_t& c : opaque) c |= 0xFF000000u;
-        writePngFile(png, opaque.data(), 1280, 960);
+        pixels = paintFrameToPng(*engine, *gl.graphics, 0xFF000000u, png);
+        ASSERT_FALSE(pixels.empty());
     }
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)] & 0xFFFFFFu; }
     static int red(uint32_t c) { return (c >> 16) & 0xFF; }

@@ -27,6 +27,13 @@
 class MemoryContent : public SceneContent {
 public:
     void add(const std::string& name, const std::string& text) { files.emplace_back(name, text); }
+    // A level with one screen "main" holding `body` (after `objects`, which
+    // stand outside the screen), shown first.
+    void addMainScreen(const std::string& body, const std::string& objects = std::string()) {
+        add("levels/main/screen.xml", "<VESK>" + objects + "<SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
+        add("initStart/veskinit.xml",
+            "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
+    }
 
     Array<String> listResources(const String& prefix) override {
         Array<String> names;
@@ -64,6 +71,23 @@ public:
     std::vector<std::string> addedFolders;
     std::vector<std::string> imageFolders;  // full paths, as the resource manager gives them
 };
+
+// Paints one frame of the engine on g over the background colour, writes it
+// (opaque) to png and returns its pixels; empty when it could not be read.
+inline std::vector<uint32_t> paintFrameToPng(VeskEngine& engine, Graphics& g, uint32_t background, const char* png) {
+    std::vector<uint32_t> pixels;
+    if (!g.beginScene()) return pixels;
+    g.clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, background, 1.0f);
+    engine.paint(g, false);
+    Graphics::flush();
+    pixels.assign(1280 * 960, 0);
+    if (!g.readPixels(0, 0, 1280, 960, pixels.data())) pixels.clear();
+    g.endScene();
+    std::vector<uint32_t> opaque = pixels;
+    for (uint32_t& c : opaque) c |= 0xFF000000u;
+    if (!opaque.empty()) writePngFile(png, opaque.data(), 1280, 960);
+    return pixels;
+}
 
 // A solid PNG of w x h pixels.
 inline std::vector<uint8_t> solidPng(int w, int h, uint32_t argb = 0xFFFFFFFF) {

@@ -46,9 +46,7 @@ protected:
     }
 
     void startWithScreen(const std::string& body) {
-        content.add("levels/main/screen.xml", "<VESK><SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
-        content.add("initStart/veskinit.xml",
-                    "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
+        content.addMainScreen(body);
         VeskEngineOptions options;
         options.content = &content;
         options.setWindowTitle = [](const char*) {};
@@ -57,16 +55,8 @@ protected:
 
     // Paints one frame, writes it to `png` and keeps its pixels.
     void frame(const char* png) {
-        ASSERT_TRUE(graphics->beginScene());
-        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF202020u, 1.0f);
-        engine->paint(*graphics, false);
-        Graphics::flush();
-        pixels.assign(1280 * 960, 0);
-        ASSERT_TRUE(graphics->readPixels(0, 0, 1280, 960, pixels.data()));
-        graphics->endScene();
-        std::vector<uint32_t> opaque = pixels;
-        for (uint32_t& c : opaque) c |= 0xFF000000u;
-        writePngFile(png, opaque.data(), 1280, 960);
+        pixels = paintFrameToPng(*engine, *graphics, 0xFF202020u, png);
+        ASSERT_FALSE(pixels.empty());
     }
     // Pixels of glyph faces in a rectangle: clearly brighter than the dark
     // background, and bluish (glyphs are tinted 0x99CCFF), so red is the
