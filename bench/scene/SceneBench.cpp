@@ -47,27 +47,7 @@ std::vector<uint8_t> atlasPagePng() {
     return encodePng(pixels.data(), kPage, kPage);
 }
 
-class BenchContent : public SceneContent {
-public:
-    std::vector<std::pair<std::string, std::string>> files;
-    Array<String> listResources(const String& prefix) override {
-        Array<String> names;
-        for (const auto& f : files)
-            if (f.first.rfind(prefix.str(), 0) == 0) names.add(String(f.first));
-        return names;
-    }
-    Array<String> listFolders(const String&) override { return Array<String>(); }
-    void addFolder(const String&) override {}
-    char* readBuffer(const String& name) override {
-        for (const auto& f : files)
-            if (f.first == name.str()) {
-                char* copy = new char[f.second.size() + 1];
-                std::memcpy(copy, f.second.c_str(), f.second.size() + 1);
-                return copy;
-            }
-        return nullptr;
-    }
-};
+using BenchContent = MemorySceneContent;
 
 double cpuSeconds() {
     timespec t{};

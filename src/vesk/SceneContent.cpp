@@ -1,5 +1,7 @@
 #include "vesk/SceneContent.h"
 
+#include <cstring>
+
 #include "resources/ResourceManager.h"
 
 Array<String> ResourceManagerContent::listResources(const String& prefix) {
@@ -14,4 +16,21 @@ void ResourceManagerContent::addFolder(const String& folder) { ResourceManager::
 
 char* ResourceManagerContent::readBuffer(const String& name) {
     return ResourceManager::getInstance(0)->readBuffer(name);
+}
+
+Array<String> MemorySceneContent::listResources(const String& prefix) {
+    Array<String> names;
+    for (const auto& f : files)
+        if (f.first.rfind(prefix.str(), 0) == 0) names.add(String(f.first));
+    return names;
+}
+
+char* MemorySceneContent::readBuffer(const String& name) {
+    for (const auto& f : files) {
+        if (f.first != name.str()) continue;
+        char* copy = new char[f.second.size() + 1];
+        std::memcpy(copy, f.second.c_str(), f.second.size() + 1);
+        return copy;
+    }
+    return nullptr;
 }

@@ -3,6 +3,10 @@
 #include "core/Array.h"
 #include "core/String.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // Where the scene engine finds its content: resource names by prefix, the
 // picture folders, and whole files as text. The game reads through content
 // resource manager 0; tests give the engine content of their own.
@@ -27,4 +31,17 @@ public:
     Array<String> listFolders(const String& prefix) override;
     void addFolder(const String& folder) override;
     char* readBuffer(const String& name) override;
+};
+
+// Content held in memory: named texts in the order they were added, no
+// picture folders. For tools, benchmarks and tests that build scenes in code.
+class MemorySceneContent : public SceneContent {
+public:
+    void add(const std::string& name, const std::string& text) { files.emplace_back(name, text); }
+    Array<String> listResources(const String& prefix) override;
+    Array<String> listFolders(const String&) override { return Array<String>(); }
+    void addFolder(const String&) override {}
+    char* readBuffer(const String& name) override;
+
+    std::vector<std::pair<std::string, std::string>> files;
 };

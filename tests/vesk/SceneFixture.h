@@ -24,23 +24,8 @@
 #include <utility>
 #include <vector>
 
-class MemoryContent : public SceneContent {
+class MemoryContent : public MemorySceneContent {
 public:
-    void add(const std::string& name, const std::string& text) { files.emplace_back(name, text); }
-    // A level with one screen "main" holding `body` (after `objects`, which
-    // stand outside the screen), shown first.
-    void addMainScreen(const std::string& body, const std::string& objects = std::string()) {
-        add("levels/main/screen.xml", "<VESK>" + objects + "<SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
-        add("initStart/veskinit.xml",
-            "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
-    }
-
-    Array<String> listResources(const String& prefix) override {
-        Array<String> names;
-        for (const auto& f : files)
-            if (f.first.rfind(prefix.str(), 0) == 0) names.add(String(f.first));
-        return names;
-    }
     Array<String> listFolders(const String& prefix) override {
         Array<String> out;
         if (prefix.str() == "images")
@@ -49,15 +34,18 @@ public:
     }
     void addFolder(const String& folder) override { addedFolders.push_back(folder.str()); }
     char* readBuffer(const String& name) override {
-        for (const auto& f : files) {
-            if (f.first != name.str()) continue;
-            reads.push_back(f.first);
-            char* copy = new char[f.second.size() + 1];
-            std::memcpy(copy, f.second.c_str(), f.second.size() + 1);
-            return copy;
-        }
-        return nullptr;
+        char* copy = MemorySceneContent::readBuffer(name);
+        if (copy) reads.push_back(name.str());
+        return copy;
     }
+    // A level with one screen "main" holding `body` (after `objects`, which
+    // stand outside the screen), shown first.
+    void addMainScreen(const std::string& body, const std::string& objects = std::string()) {
+        add("levels/main/screen.xml", "<VESK>" + objects + "<SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
+        add("initStart/veskinit.xml",
+            "<INIT initial=\"main\"><SCREENDEF id=\"main\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>");
+    }
+
     // Reads of names that begin with prefix, in order.
     std::vector<std::string> readsUnder(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -66,7 +54,6 @@ public:
         return out;
     }
 
-    std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> reads;
     std::vector<std::string> addedFolders;
     std::vector<std::string> imageFolders;  // full paths, as the resource manager gives them
