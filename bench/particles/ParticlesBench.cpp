@@ -8,6 +8,7 @@
 // Run headless with SDL_VIDEODRIVER=offscreen. With a file name, the last
 // frame is written there as a PNG.
 
+#include "BenchWindow.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
@@ -70,18 +71,8 @@ const char* kLevel = R"(<VESK>
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
     const char* capture = argc > 2 ? argv[2] : nullptr;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return 1;
-    }
-    prepareGLWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL);
-    if (!window) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return 1;
-    }
-    setPlatformNativeWindow(window);
-    setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    BenchWindow benchWindow;
+    if (!benchWindow.open()) return 1;
     int status = 0;
     {
         Graphics graphics;
@@ -148,8 +139,5 @@ int main(int argc, char** argv) {
         }
     }
     setGfxDeviceFactory(nullptr);
-    setPlatformNativeWindow(nullptr);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return status;
 }

@@ -12,6 +12,7 @@
 // The clock stops only when the last frame is finished, not when it has
 // been handed to the driver.
 
+#include "BenchWindow.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
@@ -94,18 +95,8 @@ int main(int argc, char** argv) {
     const int count = args.size() > 0 ? std::atoi(args[0]) : 20000;
     const int frames = args.size() > 1 ? std::atoi(args[1]) : 100;
     const int onlySize = args.size() > 2 ? std::atoi(args[2]) : 0;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return 1;
-    }
-    prepareGLWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL);
-    if (!window) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return 1;
-    }
-    setPlatformNativeWindow(window);
-    setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    BenchWindow benchWindow;
+    if (!benchWindow.open()) return 1;
     int status = 0;
     {
         Graphics graphics;
@@ -121,8 +112,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    setPlatformNativeWindow(nullptr);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
     return status;
 }
