@@ -35,10 +35,7 @@ protected:
 
     void startWithScreen(const std::string& body) {
         content.addMainScreen(body);
-        VeskEngineOptions options;
-        options.content = &content;
-        options.setWindowTitle = [](const char*) {};
-        engine = std::make_unique<VeskEngine>(options);
+        engine = makeTestEngine(content);
     }
 
     // Paints one frame, writes it to `png` and keeps its pixels.

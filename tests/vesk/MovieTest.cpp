@@ -50,11 +50,7 @@ protected:
     // One screen "main" with the given body, with game actions logged.
     void startMovies(const std::string& body) {
         content.addMainScreen(body);
-        VeskEngineOptions options;
-        options.content = &content;
-        options.listener = &listener;
-        options.setWindowTitle = [](const char*) {};
-        engine = std::make_unique<VeskEngine>(options);
+        engine = makeTestEngine(content, &listener);
     }
 
     VeskMovie* movie(const char* id = "m") { return component<VeskMovie>(id, VeskTypeMovie); }

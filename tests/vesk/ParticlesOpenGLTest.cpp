@@ -23,10 +23,7 @@ protected:
 
     void startLevel(const std::string& objects, const std::string& body) {
         content.addMainScreen(body, objects);
-        VeskEngineOptions options;
-        options.content = &content;
-        options.setWindowTitle = [](const char*) {};
-        engine = std::make_unique<VeskEngine>(options);
+        engine = makeTestEngine(content);
     }
 
     void frame(const char* png) {

@@ -43,11 +43,7 @@ protected:
         std::string init = "<INIT initial=\"main\"><SCREENDEF id=\"main\" rescale=\"" +
                            std::to_string(coordinateFactor) + "\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>";
         content.add("initStart/veskinit.xml", init);
-        VeskEngineOptions options;
-        options.content = &content;
-        options.listener = &listener;
-        options.setWindowTitle = [](const char*) {};
-        engine = std::make_unique<VeskEngine>(options);
+        engine = makeTestEngine(content, &listener);
     }
     VeskEmitter* emitter(const char* id) { return component<VeskEmitter>(id, VeskTypeEmitter); }
     ObjectPool* pool() { return engine->pool(PoolKind::Particle); }

@@ -59,6 +59,15 @@ public:
     std::vector<std::string> imageFolders;  // full paths, as the resource manager gives them
 };
 
+// A scene engine over `content` that leaves the window title alone.
+inline std::unique_ptr<VeskEngine> makeTestEngine(SceneContent& content, VeskListener* listener = nullptr) {
+    VeskEngineOptions options;
+    options.content = &content;
+    options.listener = listener;
+    options.setWindowTitle = [](const char*) {};
+    return std::make_unique<VeskEngine>(options);
+}
+
 // Paints one frame of the engine on g over the background colour, writes it
 // (opaque) to png and returns its pixels; empty when it could not be read.
 inline std::vector<uint32_t> paintFrameToPng(VeskEngine& engine, Graphics& g, uint32_t background, const char* png) {
