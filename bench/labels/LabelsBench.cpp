@@ -50,7 +50,8 @@ void BM_LabelRender(benchmark::State& state) {
         label.invalidate();
         benchmark::DoNotOptimize(label.render(true));
     }
-    state.counters["labels/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["labels/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LabelRender);
 
@@ -62,7 +63,8 @@ void BM_NewLabelRender(benchmark::State& state) {
         prepare(label);
         benchmark::DoNotOptimize(label.render(true));
     }
-    state.counters["labels/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["labels/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NewLabelRender);
 

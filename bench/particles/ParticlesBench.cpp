@@ -8,6 +8,15 @@
 // Run headless with SDL_VIDEODRIVER=offscreen. With a file name, the last
 // frame is written there as a PNG.
 
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
 #include "BenchWindow.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -17,15 +26,6 @@
 #include "vesk/ObjectPool.h"
 #include "vesk/SceneContent.h"
 #include "vesk/VeskEngine.h"
-
-#include <SDL2/SDL.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
             const auto spark = sparkPng();
             Image::fromBytes("spark.png", spark.data(), spark.size(), true);
             BenchContent content;
-            content.files.emplace_back("initStart/veskinit.xml",
-                                       "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
+            content.files.emplace_back(
+                "initStart/veskinit.xml",
+                "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
             content.files.emplace_back("levels/bench/screen.xml", kLevel);
             VeskEngineOptions options;
             options.content = &content;

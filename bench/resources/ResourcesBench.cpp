@@ -1,5 +1,13 @@
 // Start-up costs of the resource layer: opening every entry of a bundle of
 // 2000 small gzip entries, and loading a 4-page image atlas.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "AtlasWriter.h"
 #include "BundleWriter.h"
 #include "resources/BundleIndex.h"
@@ -7,14 +15,6 @@
 #include "resources/Gzip.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourcePaths.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #ifdef TW_BENCH_WITH_GRAPHICS
 #include "graphics/Graphics.h"
@@ -87,7 +87,8 @@ void openEveryEntry(benchmark::State& state, bool cached) {
     }
     BundleIndexCache::shared().setEnabled(true);
     benchmark::DoNotOptimize(bytes);
-    state.counters["entries/s"] = benchmark::Counter(double(entryCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["entries/s"] =
+        benchmark::Counter(double(entryCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_OpenEveryEntry_IndexCached(benchmark::State& state) { openEveryEntry(state, true); }
@@ -117,7 +118,8 @@ void BM_OpenEveryEntry_LinearScanToMatch(benchmark::State& state) {
                 if (fread(name.data(), 1, name.size(), f) != name.size()) break;
                 const int32_t compression = readInt(f);
                 const int32_t dataLength = readInt(f);
-                if (name.size() >= wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0) {
+                if (name.size() >= wanted.size() &&
+                    name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0) {
                     std::vector<uint8_t> stored(static_cast<size_t>(dataLength)), out;
                     if (fread(stored.data(), 1, stored.size(), f) == stored.size() && compression == 1 &&
                         Gzip::decode(stored.data(), dataLength, out) == Gzip::Result::ok)
@@ -130,7 +132,8 @@ void BM_OpenEveryEntry_LinearScanToMatch(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(bytes);
-    state.counters["entries/s"] = benchmark::Counter(double(entryCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["entries/s"] =
+        benchmark::Counter(double(entryCount) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_OpenEveryEntry_IndexCached)->Unit(benchmark::kMillisecond);
@@ -145,7 +148,8 @@ BenchFolder& fourPageAtlas() {
         std::vector<AtlasTool::Picture> pictures;
         for (int i = 0; i < 400; ++i) {
             AtlasTool::Picture picture;
-            picture.name = AtlasTool::entryName("images\\", "set" + std::to_string(i % 8) + "/p" + std::to_string(i) + ".png");
+            picture.name =
+                AtlasTool::entryName("images\\", "set" + std::to_string(i % 8) + "/p" + std::to_string(i) + ".png");
             picture.image.width = 40 + i % 17;
             picture.image.height = 40 + i % 23;
             picture.image.pixels.assign(static_cast<size_t>(picture.image.width) * picture.image.height, 0);

@@ -8,18 +8,7 @@
 // Run headless with SDL_VIDEODRIVER=offscreen. With a file name, the last
 // frame is written there as a PNG.
 
-#include "BenchWindow.h"
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "vesk/SceneContent.h"
-#include "vesk/VeskComponent.h"
-#include "vesk/VeskEngine.h"
-#include "vesk/VeskScreen.h"
-
 #include <SDL2/SDL.h>
-#include "graphics/PngEncoder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +17,17 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "BenchWindow.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/PngEncoder.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "vesk/SceneContent.h"
+#include "vesk/VeskComponent.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
 
 namespace {
 
@@ -131,15 +131,16 @@ int main(int argc, char** argv) {
                 Image::fromAtlasEntry(entry);
             }
             BenchContent content;
-            content.files.emplace_back("initStart/veskinit.xml",
-                                       "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
+            content.files.emplace_back(
+                "initStart/veskinit.xml",
+                "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
             std::string xml = "<VESK><SCREEN id=\"bench\">";
             std::srand(1);
             for (int i = 0; i < count; ++i) {
                 char element[200];
                 std::snprintf(element, sizeof element,
-                              "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>", i,
-                              i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
+                              "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>",
+                              i, i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
                               0.6 + (std::rand() % 40) / 100.0);
                 xml += element;
             }

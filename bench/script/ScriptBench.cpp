@@ -1,10 +1,10 @@
 // Cost of the script calls the engine makes every frame and on every event:
 // the per-frame "update" call and a short event script run as text.
 // items_per_second is the number of calls per second.
+#include <benchmark/benchmark.h>
+
 #include "platform/Log.h"
 #include "script/LuaVM.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 

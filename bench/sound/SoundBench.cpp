@@ -1,14 +1,13 @@
 // Mixer cost per second of 44.1 kHz stereo output with several voices, and
 // Ogg Vorbis decoding speed in seconds of audio per second.
-#include "SineOgg.h"
-
-#include "platform/audio/AudioMixer.h"
-#include "sound/Sound.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
+
+#include "SineOgg.h"
+#include "platform/audio/AudioMixer.h"
+#include "sound/Sound.h"
 
 namespace {
 
@@ -70,7 +69,8 @@ void BM_OggDecodeWholeClip(benchmark::State& state) {
         benchmark::DoNotOptimize(createSound("clip", ogg.data(), int(ogg.size()), false));
     }
     shutdownSound();
-    state.counters["audio_seconds_per_second"] = benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["audio_seconds_per_second"] =
+        benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OggDecodeWholeClip)->Unit(benchmark::kMillisecond);
 

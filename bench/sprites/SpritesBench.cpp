@@ -12,13 +12,6 @@
 // The clock stops only when the last frame is finished, not when it has
 // been handed to the driver.
 
-#include "BenchWindow.h"
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "graphics/PngEncoder.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -26,6 +19,13 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "BenchWindow.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/PngEncoder.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
 
 namespace {
 
@@ -89,8 +89,10 @@ double run(Graphics& graphics, int count, int size, int frames) {
 int main(int argc, char** argv) {
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--triangles") == 0) setOpenGLQuadSprites(false);
-        else args.push_back(argv[i]);
+        if (std::strcmp(argv[i], "--triangles") == 0)
+            setOpenGLQuadSprites(false);
+        else
+            args.push_back(argv[i]);
     }
     const int count = args.size() > 0 ? std::atoi(args[0]) : 20000;
     const int frames = args.size() > 1 ? std::atoi(args[1]) : 100;

@@ -6,13 +6,9 @@
 // SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy.
 //
 //   bench_startup [runs]   (each run is a fresh process)
-#include "app/Platform.h"
-#include "game/GameEngine.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "platform/window/SdlPlatform.h"
-#include "resources/ResourcePaths.h"
-#include "sound/Sound.h"
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,9 +17,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "app/Platform.h"
+#include "game/GameEngine.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/window/SdlPlatform.h"
+#include "resources/ResourcePaths.h"
+#include "sound/Sound.h"
 
 namespace {
 

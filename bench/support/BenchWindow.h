@@ -4,12 +4,12 @@
 // OpenGL device installed for the Graphics made after it. Destroy every
 // Graphics before the window.
 
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
 
 class BenchWindow {
 public:

@@ -1,14 +1,14 @@
 // Costs of the bitmap text block: wrapping a paragraph, placing its glyphs,
 // advancing the appearing, and walking one page's glyph drawings (the part
 // of paint() that is the block's own; the drawing is the device's).
-#include "graphics/Image.h"
-#include "text/BitmapTextBlock.h"
-#include "text/GfxFont.h"
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+
+#include "graphics/Image.h"
+#include "text/BitmapTextBlock.h"
+#include "text/GfxFont.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // The first byte picks the image or the sound format; its magic is put in
 // front of the rest. Stand-in handlers check that every picture names a
 // page that was created.
-#include "platform/Log.h"
-#include "resources/ContentHandlers.h"
-#include "resources/DataInputStream.h"
-#include "resources/ResourceManager.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
+
+#include "platform/Log.h"
+#include "resources/ContentHandlers.h"
+#include "resources/DataInputStream.h"
+#include "resources/ResourceManager.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 // Feeds arbitrary bytes to the bundle reader as a bundle file: the record
 // scan, every entry's decoding, and the stream reads over what it opens.
-#include "resources/BundleIndex.h"
-#include "resources/DataInputStream.h"
-#include "resources/Gzip.h"
-#include "resources/ResourcePaths.h"
-#include "platform/Log.h"
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/Log.h"
+#include "resources/BundleIndex.h"
+#include "resources/DataInputStream.h"
+#include "resources/Gzip.h"
+#include "resources/ResourcePaths.h"
 
 namespace {
 

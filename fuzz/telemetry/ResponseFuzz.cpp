@@ -1,8 +1,8 @@
-#include "telemetry/HTTPResponse.h"
-#include "telemetry/MemoryDataIO.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "telemetry/HTTPResponse.h"
+#include "telemetry/MemoryDataIO.h"
 
 // Reads arbitrary bytes as a server's answer, then drains what is left the
 // way the client does.

@@ -1,8 +1,8 @@
-#include "telemetry/DOVariableReader.h"
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "telemetry/DOVariableReader.h"
 
 // Reads arbitrary bytes as a data-object message; whatever is accepted must
 // serialise back to exactly the same bytes.

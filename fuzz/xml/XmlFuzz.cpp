@@ -1,9 +1,9 @@
-#include "xml/XMLNode.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "xml/XMLNode.h"
 
 namespace {
 

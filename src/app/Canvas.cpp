@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/PngEncoder.h"
 #include "app/Platform.h"
 #include "graphics/Graphics.h"
+#include "graphics/PngEncoder.h"
 #include "platform/Log.h"
 
 Canvas::Canvas() {

@@ -6,7 +6,7 @@
 // state table and a key queue (one of each per process).
 class DezozeduVaviva : public Canvas, public Runnable {
 public:
-    static constexpr int kKeyCodes = 270;   // 0..269
+    static constexpr int kKeyCodes = 270;  // 0..269
     static constexpr int kQueueSize = 256;
 
     DezozeduVaviva();

@@ -15,15 +15,15 @@ SoundHooks soundHooks;
 constexpr int kDeviceBufferSize = 50;
 constexpr int kGamepadLimit = 4;
 constexpr int kReportedGamepadButtons = 10;
-constexpr int kClickDistance = 10;      // pixels, exclusive
+constexpr int kClickDistance = 10;            // pixels, exclusive
 constexpr uint32_t kClickMilliseconds = 300;  // exclusive
 
 // Largest display size the settings file may ask for; anything else there
 // is treated as a damaged value.
 constexpr int32_t kLargestStoredSize = 16384;
 
-const char* const kSettingNames[9] = {"WindowX",      "WindowY",      "cWindowX", "cWindowY",  "cWindowSizeX",
-                                      "cWindowSizeY", "ResX",         "ResY",     "Fullscreen"};
+const char* const kSettingNames[9] = {"WindowX",      "WindowY", "cWindowX", "cWindowY",  "cWindowSizeX",
+                                      "cWindowSizeY", "ResX",    "ResY",     "Fullscreen"};
 
 struct SizeChoice {
     unsigned width, height;
@@ -187,8 +187,10 @@ bool platformInit(NativePlatform* native, unsigned designWidth, unsigned designH
 void showWindow(bool visible) {
     if (state.native) state.native->showWindow(visible);
     if (!state.canvas) return;
-    if (visible) state.canvas->focusGained();
-    else state.canvas->focusLost();
+    if (visible)
+        state.canvas->focusGained();
+    else
+        state.canvas->focusLost();
 }
 
 void setCanvas(Canvas* canvas) {
@@ -219,16 +221,18 @@ int runMainLoop() {
     while (state.running) {
         WindowMessage message;
         if (native->peekMessage(message)) {
-            if (message.kind == WindowMessageKind::Quit) state.running = false;
-            else handleWindowMessage(message);
+            if (message.kind == WindowMessageKind::Quit)
+                state.running = false;
+            else
+                handleWindowMessage(message);
             continue;
         }
 
         if (state.lastCounter == 0) state.lastCounter = native->performanceCounter();
         int64_t now = native->performanceCounter();
-        state.frameSeconds = state.counterFrequency > 0
-                                 ? static_cast<double>(now - state.lastCounter) / static_cast<double>(state.counterFrequency)
-                                 : 0.0;
+        state.frameSeconds = state.counterFrequency > 0 ? static_cast<double>(now - state.lastCounter) /
+                                                              static_cast<double>(state.counterFrequency)
+                                                        : 0.0;
         state.lastCounter = now;
 
         if (soundHooks.update) soundHooks.update(static_cast<float>(state.frameSeconds));
@@ -270,8 +274,8 @@ int runMainLoop() {
         if (state.runnable) {
             if (state.displayChangePending) {
                 state.displayChangePending = false;
-                bool resolutionChanged = state.requestedWidth != state.displayWidth ||
-                                         state.requestedHeight != state.displayHeight;
+                bool resolutionChanged =
+                    state.requestedWidth != state.displayWidth || state.requestedHeight != state.displayHeight;
                 bool fullscreenChanged = state.requestedFullscreen != state.fullscreen;
                 createOrUpdateWindow(state.requestedFullscreen, static_cast<int>(state.requestedWidth),
                                      static_cast<int>(state.requestedHeight));
@@ -310,9 +314,7 @@ void platformShutdown() {
 
 void handleWindowMessage(const WindowMessage& message) {
     switch (message.kind) {
-    case WindowMessageKind::Destroy:
-        postQuitAndStop();
-        break;
+    case WindowMessageKind::Destroy: postQuitAndStop(); break;
     case WindowMessageKind::SetFocus:
         if (soundHooks.focusChanged) soundHooks.focusChanged(true);
         if (state.canvas) state.canvas->focusGained();
@@ -335,8 +337,7 @@ void handleWindowMessage(const WindowMessage& message) {
     case WindowMessageKind::Quit:
     case WindowMessageKind::Activate:
     case WindowMessageKind::Paint:
-    case WindowMessageKind::Other:
-        break;
+    case WindowMessageKind::Other: break;
     }
 }
 
@@ -437,8 +438,7 @@ void requestDisplaySize(unsigned width, unsigned height) {
 void chooseDisplaySize(NativePlatform& native, unsigned desktopWidth, unsigned desktopHeight, unsigned& width,
                        unsigned& height) {
     for (const SizeChoice& size : kPreferredSizes) {
-        bool fitsDesktop =
-            desktopWidth == 0 || (size.width < desktopWidth && size.height < desktopHeight);
+        bool fitsDesktop = desktopWidth == 0 || (size.width < desktopWidth && size.height < desktopHeight);
         if (fitsDesktop && native.supportsDisplayMode(size.width, size.height)) {
             width = size.width;
             height = size.height;
@@ -529,8 +529,10 @@ int hatChanges(uint32_t oldReading, uint32_t newReading, HatChange out[4]) {
     for (int direction = 0; direction < 4; ++direction) {
         bool before = hatDirectionHolds(direction, oldReading);
         bool after = hatDirectionHolds(direction, newReading);
-        if (after && !before) out[count++] = HatChange{codes[direction], true};
-        else if (before && !after) out[count++] = HatChange{codes[direction], false};
+        if (after && !before)
+            out[count++] = HatChange{codes[direction], true};
+        else if (before && !after)
+            out[count++] = HatChange{codes[direction], false};
     }
     return count;
 }
@@ -545,8 +547,10 @@ void pollKeyboard() {
         if (!state.keyListener) return;
         for (int i = 0; i < count; ++i) {
             KeyEvent event{records[i].scanCode, 0};
-            if (records[i].pressed) state.keyListener->keyPressed(event);
-            else state.keyListener->keyReleased(event);
+            if (records[i].pressed)
+                state.keyListener->keyPressed(event);
+            else
+                state.keyListener->keyReleased(event);
         }
     } else if (result == DeviceReadResult::NotAcquired) {
         native->acquireKeyboard();
@@ -570,15 +574,19 @@ void pollGamepads() {
             for (int button = 0; button < kReportedGamepadButtons; ++button) {
                 if (current.buttons[button] == previous.buttons[button]) continue;
                 KeyEvent event{GamepadButton0 + button, i};
-                if (current.buttons[button] & 0x80) state.keyListener->keyPressed(event);
-                else state.keyListener->keyReleased(event);
+                if (current.buttons[button] & 0x80)
+                    state.keyListener->keyPressed(event);
+                else
+                    state.keyListener->keyReleased(event);
             }
             HatChange changes[4];
             int n = hatChanges(previous.hat, current.hat, changes);
             for (int c = 0; c < n; ++c) {
                 KeyEvent event{changes[c].code, i};
-                if (changes[c].pressed) state.keyListener->keyPressed(event);
-                else state.keyListener->keyReleased(event);
+                if (changes[c].pressed)
+                    state.keyListener->keyPressed(event);
+                else
+                    state.keyListener->keyReleased(event);
             }
         }
         previous = current;
@@ -616,21 +624,27 @@ void pollMouse() {
                 bool horizontal = record.object == MouseObject::AxisX;
                 int limit = horizontal ? width : height;
                 int position = (horizontal ? state.mouse.x : state.mouse.y) + record.data;
-                if (horizontal) state.mouse.dx = record.data;
-                else state.mouse.dy = record.data;
+                if (horizontal)
+                    state.mouse.dx = record.data;
+                else
+                    state.mouse.dy = record.data;
                 if (!state.fullscreen && (position < 0 || position > limit)) {
                     // The virtual cursor left the window: the system cursor
                     // takes over there. The rest of this read belonged to the
                     // captured cursor and is dropped.
-                    if (horizontal) releaseMouse(position, state.mouse.y);
-                    else releaseMouse(state.mouse.x, position);
+                    if (horizontal)
+                        releaseMouse(position, state.mouse.y);
+                    else
+                        releaseMouse(state.mouse.x, position);
                     released = true;
                     break;
                 }
                 if (position < 0) position = 0;
                 if (position > limit) position = limit;
-                if (horizontal) state.mouse.x = position;
-                else state.mouse.y = position;
+                if (horizontal)
+                    state.mouse.x = position;
+                else
+                    state.mouse.y = position;
                 dispatchMotion(scale);
                 break;
             }
@@ -641,8 +655,7 @@ void pollMouse() {
                 dispatchButton(scale, button, (record.data & 0x80) != 0);
                 break;
             }
-            case MouseObject::Other:
-                break;
+            case MouseObject::Other: break;
             }
         }
     }

@@ -36,8 +36,8 @@ double frameSeconds();
 
 // Sound module entry points the shell calls; each may stay null.
 struct SoundHooks {
-    void (*initialise)() = nullptr;            // after the window exists
-    void (*update)(float seconds) = nullptr;   // once per loop iteration
+    void (*initialise)() = nullptr;           // after the window exists
+    void (*update)(float seconds) = nullptr;  // once per loop iteration
     void (*focusChanged)(bool focused) = nullptr;
     void (*shutdown)() = nullptr;
 };

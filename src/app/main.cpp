@@ -1,13 +1,14 @@
 // The program's entry: one copy at a time, the platform up, the engine made
 // and started, the frame loop, then everything down in order.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
-#include <unistd.h>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "app/Platform.h"
 #include "game/GameEngine.h"

@@ -16,8 +16,7 @@ void String::append(const String& other) {
 }
 
 bool String::startsWith(const String& prefix) const {
-    return text_.size() >= prefix.text_.size() &&
-           text_.compare(0, prefix.text_.size(), prefix.text_) == 0;
+    return text_.size() >= prefix.text_.size() && text_.compare(0, prefix.text_.size(), prefix.text_) == 0;
 }
 
 bool String::endsWith(const String& suffix) const {

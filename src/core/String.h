@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/Invalidatable.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/Invalidatable.h"
 
 // A byte string with a lazily computed, cached hash. Any change to the text
 // invalidates the cache; the next hash() recomputes it.

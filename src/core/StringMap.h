@@ -48,9 +48,7 @@ public:
     T* valueAt(int index) const {
         return index < 0 || index >= this->size() ? nullptr : this->items_[static_cast<size_t>(index)];
     }
-    String keyAt(int index) const {
-        return index < 0 || index >= keys_.size() ? String() : keys_.get(index);
-    }
+    String keyAt(int index) const { return index < 0 || index >= keys_.size() ? String() : keys_.get(index); }
 
     bool removeAt(int index) {
         if (index < 0 || index >= this->size()) return false;

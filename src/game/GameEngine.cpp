@@ -1,7 +1,17 @@
 #include "game/GameEngine.h"
 
-#include "game/VeskGameScene.h"
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
 #include "app/Platform.h"
+#include "game/VeskGameScene.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
 #include "resources/ContentWiring.h"
@@ -10,17 +20,8 @@
 #include "script/LuaVM.h"
 #include "sound/Sound.h"
 #include "text/GfxFont.h"
-#include "text/JLabel.h"
 #include "text/GraphicsLabels.h"
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <strings.h>
-#include <sys/stat.h>
-#include <thread>
-#include <vector>
+#include "text/JLabel.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ bool fileExists(const std::string& path) {
 }  // namespace
 
 GameEngine::GameEngine(ShellOptions options) : options_(std::move(options)), loader_(this) {
-    if (!options_.sleep)
-        options_.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    if (!options_.sleep) options_.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (!options_.exitProcess) options_.exitProcess = [](int status) { std::_Exit(status); };
 }
 
@@ -47,9 +47,7 @@ GameEngine::~GameEngine() {
     if (options_.deleteSceneWithShell) delete scene_;
 }
 
-std::string GameEngine::splashPicturePath(const char* name) {
-    return ResourcePaths::exeParent().str() + name;
-}
+std::string GameEngine::splashPicturePath(const char* name) { return ResourcePaths::exeParent().str() + name; }
 
 void GameEngine::startUp() {
     debugMode_ = false;
@@ -143,33 +141,29 @@ void GameEngine::nextSplash() {
     splashScaleX_ = splashScaleY_ = 1;
     ++splashIndex_;
     switch (splashIndex_) {
-        case kPreSplash:
-        case kPostSplash: {
-            Image* picture = loadFullScreenPicture(splashIndex_ == kPreSplash ? "/presplash.png" : "/postsplash.png");
-            if (picture) {
-                splashImage_ = picture;
-                splashScaleX_ = kDesignWidth / static_cast<float>(picture->width());
-                splashScaleY_ = kDesignHeight / static_cast<float>(picture->height());
-            }
-            // The post-splash picture is shown by the last stage only.
-            if (!picture || splashIndex_ == kPostSplash) {
-                const float keepX = splashScaleX_, keepY = splashScaleY_;
-                const bool keepScale = picture != nullptr;
-                nextSplash();
-                if (keepScale) splashScaleX_ = keepX, splashScaleY_ = keepY;
-                return;
-            }
-            break;
+    case kPreSplash:
+    case kPostSplash: {
+        Image* picture = loadFullScreenPicture(splashIndex_ == kPreSplash ? "/presplash.png" : "/postsplash.png");
+        if (picture) {
+            splashImage_ = picture;
+            splashScaleX_ = kDesignWidth / static_cast<float>(picture->width());
+            splashScaleY_ = kDesignHeight / static_cast<float>(picture->height());
         }
-        case kPublisherLogo:
-            splashImage_ = loadLogo("ardo.png");
-            break;
-        case kMakerLogo:
-            splashImage_ = loadLogo("vantorel.png");
-            break;
-        case kLastSplash:
-            if (isLoaded()) setGamePhase(1);
-            break;
+        // The post-splash picture is shown by the last stage only.
+        if (!picture || splashIndex_ == kPostSplash) {
+            const float keepX = splashScaleX_, keepY = splashScaleY_;
+            const bool keepScale = picture != nullptr;
+            nextSplash();
+            if (keepScale) splashScaleX_ = keepX, splashScaleY_ = keepY;
+            return;
+        }
+        break;
+    }
+    case kPublisherLogo: splashImage_ = loadLogo("ardo.png"); break;
+    case kMakerLogo: splashImage_ = loadLogo("vantorel.png"); break;
+    case kLastSplash:
+        if (isLoaded()) setGamePhase(1);
+        break;
     }
     fadePhase_ = 0;
     fadeTimer_ = 0;
@@ -240,8 +234,10 @@ void GameEngine::captureGameFrame(int frames, const std::string& pngPath) {
 void GameEngine::paintContents(Graphics& g) {
     g.setColour(0x000000);
     g.fillRect(0, 0, static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
-    if (gamePhase() == 0) paintSplash(g);
-    else if (scene_) scene_->paint(g);
+    if (gamePhase() == 0)
+        paintSplash(g);
+    else if (scene_)
+        scene_->paint(g);
 }
 
 // ---- input -------------------------------------------------------------------
@@ -270,30 +266,29 @@ void GameEngine::handleKeys() {
 
     if (!scene_) return;
     switch (code) {
-        case 1:  // Escape
-            scene_->changeScreen("SCREEN_TITLE");
-            stopAllSounds();
-            break;
-        case 8:  // 7
-            scene_->toggleIdDebug();
-            break;
-        case 9:  // 8
-            scene_->togglePolygonDebug();
-            break;
-        case 10:  // 9
-            scene_->toggleShowCoordinates();
-            break;
-        case 62:  // F4
-            if (LuaVM* host = LuaVM::instance()) host->loadScript("sounds.lua");
-            break;
-        case 64:  // F6
-            scene_->reloadAll();
-            if (LuaVM* host = LuaVM::instance(); host && fileExists(kSaveGamePath)) host->runFile(kSaveGamePath);
-            scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
-            scene_->setVisibleById("SKIP_CONVERSATION");
-            break;
-        default:
-            break;
+    case 1:  // Escape
+        scene_->changeScreen("SCREEN_TITLE");
+        stopAllSounds();
+        break;
+    case 8:  // 7
+        scene_->toggleIdDebug();
+        break;
+    case 9:  // 8
+        scene_->togglePolygonDebug();
+        break;
+    case 10:  // 9
+        scene_->toggleShowCoordinates();
+        break;
+    case 62:  // F4
+        if (LuaVM* host = LuaVM::instance()) host->loadScript("sounds.lua");
+        break;
+    case 64:  // F6
+        scene_->reloadAll();
+        if (LuaVM* host = LuaVM::instance(); host && fileExists(kSaveGamePath)) host->runFile(kSaveGamePath);
+        scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
+        scene_->setVisibleById("SKIP_CONVERSATION");
+        break;
+    default: break;
     }
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "app/DezozeduVaviva.h"
 #include "game/GameScene.h"
 #include "graphics/Graphics.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/Loadable.h"
 #include "vesk/VeskEngine.h"
-
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <string>
 
 class Image;
 class GameEngine;

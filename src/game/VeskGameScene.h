@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "game/GameScene.h"
 #include "vesk/VeskEngine.h"
-
-#include <memory>
 
 // The game's scene: the scene engine behind the shell's GameScene face.
 class VeskGameScene : public GameScene {

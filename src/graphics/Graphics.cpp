@@ -1,9 +1,5 @@
 #include "graphics/Graphics.h"
 
-#include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/Log.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +7,10 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -78,8 +78,10 @@ void setTextLabelFactory(GraphicsTextLabelFactory factory) {
 Graphics::Graphics() : isBackBuffer_(true) {
     DeviceState& s = state();
     if (!s.global) s.global = this;
-    if (!s.device) createDevice();
-    else setupDevice(true);
+    if (!s.device)
+        createDevice();
+    else
+        setupDevice(true);
 }
 
 Graphics::Graphics(GfxSurface* surface) {
@@ -350,7 +352,8 @@ void Graphics::flush() {
 void Graphics::setColour(uint32_t rgb) { colour_ = static_cast<uint32_t>(alphaByte_) << 24 | (rgb & 0xFFFFFFu); }
 
 void Graphics::setColour(int r, int g, int b) {
-    setColour(static_cast<uint32_t>(r & 255) << 16 | static_cast<uint32_t>(g & 255) << 8 | static_cast<uint32_t>(b & 255));
+    setColour(static_cast<uint32_t>(r & 255) << 16 | static_cast<uint32_t>(g & 255) << 8 |
+              static_cast<uint32_t>(b & 255));
 }
 
 void Graphics::setAlpha(float a) {
@@ -439,7 +442,9 @@ static GfxVertex* reserveBatch(GfxPrimitive type, int count, int primitives) {
 }
 
 void Graphics::emit(GfxPrimitive type, const GfxVertex* vertices, int count) {
-    const int primitives = type == GfxPrimitive::LineList ? count / 2 : type == GfxPrimitive::TriangleList ? count / 3 : count;
+    const int primitives = type == GfxPrimitive::LineList       ? count / 2
+                           : type == GfxPrimitive::TriangleList ? count / 3
+                                                                : count;
     GfxVertex* out = reserveBatch(type, count, primitives);
     if (!out) return;
     for (int i = 0; i < count; ++i) {
@@ -448,8 +453,8 @@ void Graphics::emit(GfxPrimitive type, const GfxVertex* vertices, int count) {
     }
 }
 
-void Graphics::emitQuad(float x, float y, float w, float h, const uint32_t colours[4],
-                        float u0, float v0, float u1, float v1, float z) {
+void Graphics::emitQuad(float x, float y, float w, float h, const uint32_t colours[4], float u0, float v0, float u1,
+                        float v1, float z) {
     GfxVertex* out = reserveBatch(GfxPrimitive::TriangleList, 6, 2);
     // Corners: top-left, top-right, bottom-right, bottom-left.
     GfxVertex corner[4] = {
@@ -473,10 +478,14 @@ void Graphics::emitQuad(float x, float y, float w, float h, const uint32_t colou
 // ---- drawing ----------------------------------------------------------------
 
 void Graphics::applyAnchor(int anchor, int w, int h, float& x, float& y) {
-    if (anchor & AnchorHCentre) x -= static_cast<float>(w / 2);
-    else if (anchor & AnchorRight) x -= static_cast<float>(w);
-    if (anchor & AnchorVCentre) y -= static_cast<float>(h / 2);
-    else if (anchor & AnchorBottom) y -= static_cast<float>(h);
+    if (anchor & AnchorHCentre)
+        x -= static_cast<float>(w / 2);
+    else if (anchor & AnchorRight)
+        x -= static_cast<float>(w);
+    if (anchor & AnchorVCentre)
+        y -= static_cast<float>(h / 2);
+    else if (anchor & AnchorBottom)
+        y -= static_cast<float>(h);
 }
 
 void Graphics::drawLine(float x1, float y1, float x2, float y2) {
@@ -509,9 +518,8 @@ void Graphics::fillRect(float x, float y, int w, int h, uint32_t c1, uint32_t c2
     emitQuad(x, y, static_cast<float>(w), static_cast<float>(h), colours, 0, 0, 1, 1, 1.0f);
 }
 
-void Graphics::fillQuad(const float pt1[2], const float pt2[2], const float pt3[2], const float pt4[2],
-                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                        Image* image, bool flipH, bool flipV, float alpha) {
+void Graphics::fillQuad(const float pt1[2], const float pt2[2], const float pt3[2], const float pt4[2], uint32_t c1,
+                        uint32_t c2, uint32_t c3, uint32_t c4, Image* image, bool flipH, bool flipV, float alpha) {
     const float savedAlpha = alpha_;
     setAlpha(alpha);
     if (beginDraw()) {
@@ -570,7 +578,8 @@ void Graphics::drawImage(Image* image, float x, float y, int anchor, uint32_t co
     setAlpha(savedAlpha);
 }
 
-void Graphics::drawImageScaled(Image* image, float x, float y, int anchor, uint32_t colour, float sx, float sy, float alpha) {
+void Graphics::drawImageScaled(Image* image, float x, float y, int anchor, uint32_t colour, float sx, float sy,
+                               float alpha) {
     if (!image) return;
     const GfxMatrix saved = world_;
     translate(x, y);
@@ -579,7 +588,8 @@ void Graphics::drawImageScaled(Image* image, float x, float y, int anchor, uint3
     world_ = saved;
 }
 
-void Graphics::drawImageRotated(Image* image, float x, float y, int anchor, uint32_t colour, float scaleBy, float alpha, float angle) {
+void Graphics::drawImageRotated(Image* image, float x, float y, int anchor, uint32_t colour, float scaleBy, float alpha,
+                                float angle) {
     if (!image) return;
     const GfxMatrix saved = world_;
     translate(x, y);
@@ -598,9 +608,8 @@ void Graphics::drawImageRegion(Image* image, float x, float y, int anchor, uint3
     applyAnchor(anchor, image->width(), image->height(), x, y);
     const int w = image->width() - image->trimLeft() - image->trimRight();
     const int h = image->height() - image->trimTop() - image->trimBottom();
-    emitQuad(x + static_cast<float>(image->trimLeft()), y + static_cast<float>(image->trimTop()),
-             static_cast<float>(w), static_cast<float>(h), colours,
-             image->u0(), image->v0(), image->u1(), image->v1(), 1.0f);
+    emitQuad(x + static_cast<float>(image->trimLeft()), y + static_cast<float>(image->trimTop()), static_cast<float>(w),
+             static_cast<float>(h), colours, image->u0(), image->v0(), image->u1(), image->v1(), 1.0f);
 }
 
 void Graphics::drawText(const String& text, float x, float y, int anchor) {
@@ -677,11 +686,13 @@ void Graphics::arcPoints(float x, float y, int w, int h, float startDegrees, flo
     setAlpha(savedAlpha);
 }
 
-void Graphics::drawArc(float x, float y, int w, int h, float startDegrees, float endDegrees, uint32_t colour, float alpha) {
+void Graphics::drawArc(float x, float y, int w, int h, float startDegrees, float endDegrees, uint32_t colour,
+                       float alpha) {
     arcPoints(x, y, w, h, startDegrees, endDegrees, false, colour, alpha);
 }
 
-void Graphics::fillArc(float x, float y, int w, int h, float startDegrees, float endDegrees, uint32_t colour, float alpha) {
+void Graphics::fillArc(float x, float y, int w, int h, float startDegrees, float endDegrees, uint32_t colour,
+                       float alpha) {
     arcPoints(x, y, w, h, startDegrees, endDegrees, true, colour, alpha);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/String.h"
-#include "platform/gfx/GfxDevice.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include "core/String.h"
+#include "platform/gfx/GfxDevice.h"
 
 class Image;
 
@@ -42,9 +42,12 @@ void setTextLabelFactory(GraphicsTextLabelFactory factory);
 
 // Anchor bits shared by drawing and by the scene's "handle" attribute.
 enum Anchor : int {
-    AnchorLeft = 0, AnchorTop = 0,
-    AnchorHCentre = 1, AnchorRight = 2,
-    AnchorVCentre = 4, AnchorBottom = 8,
+    AnchorLeft = 0,
+    AnchorTop = 0,
+    AnchorHCentre = 1,
+    AnchorRight = 2,
+    AnchorVCentre = 4,
+    AnchorBottom = 8,
     AnchorCentre = 5,
 };
 
@@ -118,12 +121,13 @@ public:
     void drawRect(float x, float y, int w, int h);
     void fillRect(float x, float y, int w, int h, uint32_t c1 = 0, uint32_t c2 = 0, uint32_t c3 = 0, uint32_t c4 = 0);
     // Points are pairs (x, y). Colours c1..c4 belong to pt1..pt4.
-    void fillQuad(const float pt1[2], const float pt2[2], const float pt3[2], const float pt4[2],
-                  uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                  Image* image, bool flipH, bool flipV, float alpha);
+    void fillQuad(const float pt1[2], const float pt2[2], const float pt3[2], const float pt4[2], uint32_t c1,
+                  uint32_t c2, uint32_t c3, uint32_t c4, Image* image, bool flipH, bool flipV, float alpha);
     void drawImage(Image* image, float x, float y, int anchor = 0, uint32_t colour = 0xFFFFFF, float alpha = 1.0f);
-    void drawImageScaled(Image* image, float x, float y, int anchor, uint32_t colour, float sx, float sy, float alpha = 1.0f);
-    void drawImageRotated(Image* image, float x, float y, int anchor, uint32_t colour, float scale, float alpha, float angle);
+    void drawImageScaled(Image* image, float x, float y, int anchor, uint32_t colour, float sx, float sy,
+                         float alpha = 1.0f);
+    void drawImageRotated(Image* image, float x, float y, int anchor, uint32_t colour, float scale, float alpha,
+                          float angle);
     void drawImageRegion(Image* image, float x, float y, int anchor, uint32_t colour);
     void drawText(const String& text, float x, float y, int anchor = 0);
     void drawText(int value, float x, float y, int anchor = 0);
@@ -147,9 +151,10 @@ private:
     bool beginDraw();
     void bindTexture(GfxTexture* texture);
     void emit(GfxPrimitive type, const GfxVertex* vertices, int count);
-    void emitQuad(float x, float y, float w, float h, const uint32_t colours[4],
-                  float u0, float v0, float u1, float v1, float z);
-    void arcPoints(float x, float y, int w, int h, float startDegrees, float endDegrees, bool filled, uint32_t colour, float alpha);
+    void emitQuad(float x, float y, float w, float h, const uint32_t colours[4], float u0, float v0, float u1, float v1,
+                  float z);
+    void arcPoints(float x, float y, int w, int h, float startDegrees, float endDegrees, bool filled, uint32_t colour,
+                   float alpha);
     void setupDevice(bool reset);
     void bindToTarget(GfxSurface* surface);
     void transformInto(GfxVertex& v, float x, float y) const;

@@ -1,14 +1,14 @@
 #include "graphics/Image.h"
 
-#include "core/StringMap.h"
-#include "graphics/Graphics.h"
-#include "graphics/ImageDecoders.h"
-#include "platform/Log.h"
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "core/StringMap.h"
+#include "graphics/Graphics.h"
+#include "graphics/ImageDecoders.h"
+#include "platform/Log.h"
 
 // Owns one device texture for every image that shares it.
 struct ImageTextureRef {
@@ -97,8 +97,8 @@ Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
         if (tw != pixels.width || th != pixels.height) {
             padded.assign(size_t(tw) * size_t(th), 0);
             for (int y = 0; y < pixels.height; ++y)
-                std::memcpy(padded.data() + size_t(y) * size_t(tw), pixels.pixels.data() + size_t(y) * size_t(pixels.width),
-                            size_t(pixels.width) * 4);
+                std::memcpy(padded.data() + size_t(y) * size_t(tw),
+                            pixels.pixels.data() + size_t(y) * size_t(pixels.width), size_t(pixels.width) * 4);
             source = padded.data();
         }
         GraphicsLock lock(graphicsLock());
@@ -171,7 +171,8 @@ bool Image::makeBlankTexture() {
     if (mutable_) {
         GfxLockedRect rect;
         if (Graphics::device()->lockTexture(texture, rect, false)) {
-            for (int y = 0; y < texture->height(); ++y) std::memset(rect.bits + size_t(y) * size_t(rect.pitch), 0, size_t(texture->width()) * 4);
+            for (int y = 0; y < texture->height(); ++y)
+                std::memset(rect.bits + size_t(y) * size_t(rect.pitch), 0, size_t(texture->width()) * 4);
             Graphics::device()->unlockTexture(texture);
         }
     } else if (Graphics* g = drawingSurface()) {
@@ -362,8 +363,10 @@ Image* ImageCache::get(const String& name, bool placeholder) {
         }
         cache().images.put(name, image);
     }
-    if (Graphics::onDeviceThread()) image->paintPlaceholder();
-    else cache().pendingPlaceholders.push_back(image);
+    if (Graphics::onDeviceThread())
+        image->paintPlaceholder();
+    else
+        cache().pendingPlaceholders.push_back(image);
     return image;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/String.h"
-#include "resources/ResourceConsumer.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "core/String.h"
+#include "resources/ResourceConsumer.h"
 
 class Graphics;
 class GfxTexture;
@@ -75,7 +75,10 @@ public:
     bool isTiled() const { return tiles_[0] || tiles_[1] || tiles_[2] || tiles_[3]; }
     Image* tile(int i) const { return i >= 0 && i < 4 ? tiles_[i] : nullptr; }
     void setTile(int i, Image* tile);
-    void setSize(int width, int height) { width_ = width; height_ = height; }
+    void setSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     // Recomputes width and height of a tiled picture from its tiles.
     void computeTiledSize();
 

@@ -20,9 +20,7 @@ bool isPng(const uint8_t* bytes, size_t length) {
     return bytes && length >= 8 && std::memcmp(bytes, kPngSignature, 8) == 0;
 }
 
-bool isDds(const uint8_t* bytes, size_t length) {
-    return bytes && length >= 4 && std::memcmp(bytes, "DDS ", 4) == 0;
-}
+bool isDds(const uint8_t* bytes, size_t length) { return bytes && length >= 4 && std::memcmp(bytes, "DDS ", 4) == 0; }
 
 int nextPowerOfTwo(int n) {
     int p = 1;
@@ -159,10 +157,14 @@ bool parseDds(const uint8_t* bytes, size_t length, DdsLevel& out) {
     const uint32_t pfFlags = le32(bytes + 80);
     const uint8_t* fourCC = bytes + 84;
     if (pfFlags & 0x4) {  // four-character code
-        if (std::memcmp(fourCC, "DXT1", 4) == 0) out.format = GfxFormat::DXT1;
-        else if (std::memcmp(fourCC, "DXT3", 4) == 0) out.format = GfxFormat::DXT3;
-        else if (std::memcmp(fourCC, "DXT5", 4) == 0) out.format = GfxFormat::DXT5;
-        else return false;
+        if (std::memcmp(fourCC, "DXT1", 4) == 0)
+            out.format = GfxFormat::DXT1;
+        else if (std::memcmp(fourCC, "DXT3", 4) == 0)
+            out.format = GfxFormat::DXT3;
+        else if (std::memcmp(fourCC, "DXT5", 4) == 0)
+            out.format = GfxFormat::DXT5;
+        else
+            return false;
         out.size = dxtLevelSize(out.format, out.width, out.height);
     } else if ((pfFlags & 0x40) && le32(bytes + 88) == 32) {  // uncompressed RGB
         out.format = GfxFormat::ARGB8;
@@ -229,7 +231,8 @@ bool convertDds32(const uint8_t* bytes, size_t length, const DdsLevel& level, De
     for (size_t i = 0; i < out.pixels.size(); ++i) {
         const uint32_t v = le32(p + i * 4);
         const uint32_t a = level.alphaMask ? channel(v, level.alphaMask) : 255u;
-        out.pixels[i] = a << 24 | channel(v, level.redMask) << 16 | channel(v, level.greenMask) << 8 | channel(v, level.blueMask);
+        out.pixels[i] =
+            a << 24 | channel(v, level.redMask) << 16 | channel(v, level.greenMask) << 8 | channel(v, level.blueMask);
     }
     return true;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/gfx/GfxDevice.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/gfx/GfxDevice.h"
 
 // Decoding of picture files held in memory. Every reader checks its input
 // against the buffer length and refuses what does not fit; none reads

@@ -3,11 +3,11 @@
 // Window and display geometry shared by the window code, which sets it, and
 // the graphics device, which sizes its back buffer and letterbox from it.
 struct DisplayGeometry {
-    unsigned designWidth = 1280;   // the space the game is authored in
+    unsigned designWidth = 1280;  // the space the game is authored in
     unsigned designHeight = 960;
     unsigned displayWidth = 1280;  // current back-buffer size in pixels
     unsigned displayHeight = 960;
-    int offsetX = 0;               // letterbox margins in pixels
+    int offsetX = 0;  // letterbox margins in pixels
     int offsetY = 0;
     bool fullscreen = false;
 };

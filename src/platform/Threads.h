@@ -30,8 +30,7 @@ public:
     // Returns false when the time ran out without a signal.
     bool waitFor(int milliseconds) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!cond_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return signalled_; }))
-            return false;
+        if (!cond_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return signalled_; })) return false;
         signalled_ = false;
         return true;
     }

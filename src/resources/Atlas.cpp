@@ -1,9 +1,9 @@
 #include "resources/Atlas.h"
 
+#include <cstring>
+
 #include "platform/Log.h"
 #include "resources/ResourceManager.h"
-
-#include <cstring>
 
 namespace {
 
@@ -80,7 +80,8 @@ bool parseImageAtlas(const uint8_t* data, int length, ImageLayout& layout, std::
         int32_t pageLength = 0;
         ByteSpan page;
         if (!in.readInt(pageLength) || !in.readSpan(pageLength, page)) {
-            error = "page " + std::to_string(i) + " of length " + std::to_string(pageLength) + " runs past the end" + at(in);
+            error = "page " + std::to_string(i) + " of length " + std::to_string(pageLength) + " runs past the end" +
+                    at(in);
             return false;
         }
         layout.pages.push_back(page);
@@ -102,8 +103,7 @@ bool parseImageAtlas(const uint8_t* data, int length, ImageLayout& layout, std::
         bool ok = in.readInt(nameLength) && in.readName(nameLength, entry.name) && in.readInt(entry.pageIndex) &&
                   in.readInt(f.width) && in.readInt(f.height) && in.readFloat(f.u0) && in.readFloat(f.v0) &&
                   in.readFloat(f.u1) && in.readFloat(f.v1) && in.readInt(flag) && in.readInt(f.trimLeft) &&
-                  in.readInt(f.trimRight) && in.readInt(f.trimTop) && in.readInt(f.trimBottom) &&
-                  in.readFloat(f.scale);
+                  in.readInt(f.trimRight) && in.readInt(f.trimTop) && in.readInt(f.trimBottom) && in.readFloat(f.scale);
         if (!ok) {
             error = "entry " + std::to_string(i) + " runs past the end" + at(in);
             return false;
@@ -172,9 +172,10 @@ void ResourceManager::loadImageAtlas(DataInputStream* stream, float* progress) {
     const float entryStep = layout.entries.empty() ? 0.0f : 0.5f / static_cast<float>(layout.entries.size());
     for (const Atlas::ImageEntry& entry : layout.entries) {
         const String name(entry.name);
-        Image* picture = images.createAtlasPicture
-                             ? images.createAtlasPicture(pages[static_cast<size_t>(entry.pageIndex)], name, entry.fields)
-                             : nullptr;
+        Image* picture =
+            images.createAtlasPicture
+                ? images.createAtlasPicture(pages[static_cast<size_t>(entry.pageIndex)], name, entry.fields)
+                : nullptr;
         if (picture) atlasImages_.add(AtlasPicture{picture, name});
         if (progress) *progress += entryStep;
     }

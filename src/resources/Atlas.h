@@ -1,10 +1,10 @@
 #pragma once
 
-#include "resources/ContentHandlers.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "resources/ContentHandlers.h"
 
 // The two atlas formats, read from a bundle entry in memory (big-endian).
 // Parsing checks the whole layout before anything is created, so a damaged

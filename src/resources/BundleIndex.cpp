@@ -1,10 +1,11 @@
 #include "resources/BundleIndex.h"
 
-#include "platform/Log.h"
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "platform/Log.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ BundleIndex BundleIndex::scanFile(FILE* file, int64_t fileSize) {
 int BundleIndex::findSuffix(const std::string& name) const {
     for (size_t i = 0; i < records_.size(); ++i) {
         const std::string& stored = records_[i].name;
-        if (stored.size() >= name.size() &&
-            stored.compare(stored.size() - name.size(), name.size(), name) == 0)
+        if (stored.size() >= name.size() && stored.compare(stored.size() - name.size(), name.size(), name) == 0)
             return static_cast<int>(i);
     }
     return -1;

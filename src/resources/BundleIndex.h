@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/String.h"
-
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
-#include <mutex>
 #include <vector>
+
+#include "core/String.h"
 
 // The record directory of a bundle file: a headerless sequence of
 // (nameLength, name, compression, dataLength, data), integers big-endian,
@@ -23,8 +23,8 @@ struct BundleRecord {
     bool headerComplete = false;  // compression and dataLength were read
     int32_t compression = 0;
     int32_t dataLength = 0;
-    int64_t dataOffset = 0;       // position of the data in the file
-    bool dataInFile = false;      // dataLength bytes really follow
+    int64_t dataOffset = 0;   // position of the data in the file
+    bool dataInFile = false;  // dataLength bytes really follow
 };
 
 class BundleIndex {

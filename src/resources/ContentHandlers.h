@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/String.h"
-
 #include <cstdint>
 #include <functional>
+
+#include "core/String.h"
 
 class Image;
 
 // The fields of one image-atlas entry, as the atlas stores them.
 struct AtlasPictureFields {
-    int width = 0;   // stored (trimmed) size
+    int width = 0;  // stored (trimmed) size
     int height = 0;
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     bool flag = false;

@@ -1,22 +1,21 @@
 #include "resources/DataInputStream.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "platform/Log.h"
 #include "resources/BundleIndex.h"
 #include "resources/File.h"
 #include "resources/Gzip.h"
 #include "resources/ResourcePaths.h"
 
-#include <climits>
-#include <cstring>
-#include <new>
-#include <sys/stat.h>
-#include <vector>
-
 namespace {
 
-uint32_t reverseBytes(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24);
-}
+uint32_t reverseBytes(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24); }
 
 // Regular files only: a folder is not a resource.
 FILE* openRegularFile(const std::string& diskPath, int64_t& size) {
@@ -108,8 +107,9 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
         return -1;
     }
     uint8_t* stored = new (std::nothrow) uint8_t[static_cast<size_t>(record.dataLength)];
-    bool readOk = stored && fseeko(file_, record.dataOffset, SEEK_SET) == 0 &&
-                  fread(stored, 1, static_cast<size_t>(record.dataLength), file_) == static_cast<size_t>(record.dataLength);
+    bool readOk =
+        stored && fseeko(file_, record.dataOffset, SEEK_SET) == 0 &&
+        fread(stored, 1, static_cast<size_t>(record.dataLength), file_) == static_cast<size_t>(record.dataLength);
     fclose(file_);
     file_ = nullptr;
     if (!readOk) {
@@ -126,8 +126,8 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
     const int64_t size = Gzip::announcedSize(stored, record.dataLength);
     uint8_t* buffer = size < 0 ? nullptr : new (std::nothrow) uint8_t[size > 0 ? static_cast<size_t>(size) : 1];
     const Gzip::Result result = size < 0 ? Gzip::Result::tooLarge
-                                : buffer    ? Gzip::decodeInto(stored, record.dataLength, buffer, size)
-                                            : Gzip::Result::tooLarge;
+                                : buffer ? Gzip::decodeInto(stored, record.dataLength, buffer, size)
+                                         : Gzip::Result::tooLarge;
     delete[] stored;
     if (result != Gzip::Result::ok) {
         delete[] buffer;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/Array.h"
-#include "core/String.h"
-
 #include <cstdint>
 #include <cstdio>
+
+#include "core/Array.h"
+#include "core/String.h"
 
 // The reader over one resource: either a loose file read straight from disk
 // (file mode) or a bundle entry held whole in memory (memory mode).

@@ -1,11 +1,12 @@
 #include "resources/File.h"
 
-#include "resources/ResourcePaths.h"
-
-#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <vector>
+
+#include "resources/ResourcePaths.h"
 
 File::File(const String& path) : path_(path) {}
 

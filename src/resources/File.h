@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdio>
+
 #include "core/Array.h"
 #include "core/String.h"
-
-#include <cstdio>
 
 // One path on disk: existence and folder tests and a folder listing. The
 // path is the folder text followed directly by the name; no separator is

@@ -1,7 +1,8 @@
 #include "resources/Gzip.h"
 
-#include <climits>
 #include <zlib.h>
+
+#include <climits>
 
 namespace {
 
@@ -117,12 +118,12 @@ Result decode(const uint8_t* member, int64_t length, std::vector<uint8_t>& out) 
 
 const char* describe(Result result) {
     switch (result) {
-        case Result::ok: return "ok";
-        case Result::badHeader: return "bad gzip header";
-        case Result::badData: return "damaged deflate data";
-        case Result::sizeMismatch: return "decoded size differs from the ISIZE trailer";
-        case Result::crcMismatch: return "CRC-32 mismatch";
-        case Result::tooLarge: return "announced size out of range";
+    case Result::ok: return "ok";
+    case Result::badHeader: return "bad gzip header";
+    case Result::badData: return "damaged deflate data";
+    case Result::sizeMismatch: return "decoded size differs from the ISIZE trailer";
+    case Result::crcMismatch: return "CRC-32 mismatch";
+    case Result::tooLarge: return "announced size out of range";
     }
     return "unknown";
 }

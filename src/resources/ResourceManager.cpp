@@ -1,13 +1,13 @@
 #include "resources/ResourceManager.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "platform/Log.h"
 #include "resources/ContentHandlers.h"
 #include "resources/File.h"
 #include "resources/ResourcePaths.h"
-
-#include <cstring>
-#include <memory>
-#include <new>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/Array.h"
 #include "core/String.h"
 #include "core/StringMap.h"
 #include "platform/Threads.h"
 #include "resources/DataInputStream.h"
-
-#include <atomic>
 
 class Image;
 

@@ -1,7 +1,8 @@
 #include "resources/ResourcePaths.h"
 
-#include <mutex>
 #include <unistd.h>
+
+#include <mutex>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "core/Array.h"
 #include "core/String.h"
-
-#include <string>
 
 // Where content lives on disk. Resource names and the folder texts built
 // from them keep their bytes (backslashes included); only when a text

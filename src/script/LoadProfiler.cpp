@@ -1,9 +1,9 @@
 #include "script/LoadProfiler.h"
 
-#include "platform/Log.h"
-
 #include <algorithm>
 #include <chrono>
+
+#include "platform/Log.h"
 
 namespace {
 // Seconds on a monotonic clock, at millisecond resolution like the engine's

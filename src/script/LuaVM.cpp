@@ -1,9 +1,8 @@
 #include "script/LuaVM.h"
 
 #include "platform/Log.h"
-#include "script/LoadProfiler.h"
-
 #include "resources/ResourceManager.h"
+#include "script/LoadProfiler.h"
 #include "sound/Sound.h"
 
 extern "C" {
@@ -29,9 +28,7 @@ int truncateToInt(lua_Number value) {
     return static_cast<int>(value);
 }
 
-bool isSignatureLetter(char c) {
-    return c == 'b' || c == 'd' || c == 'i' || c == 's';
-}
+bool isSignatureLetter(char c) { return c == 'b' || c == 'd' || c == 'i' || c == 's'; }
 
 int panicHandler(lua_State* L) {
     const char* message = lua_tostring(L, -1);
@@ -39,9 +36,7 @@ int panicHandler(lua_State* L) {
     return 0;
 }
 
-const ScriptSoundHooks* hooksOfHost() {
-    return currentHost ? &currentHost->soundHooks() : nullptr;
-}
+const ScriptSoundHooks* hooksOfHost() { return currentHost ? &currentHost->soundHooks() : nullptr; }
 
 // println(text): there is no script console, so the text is only read.
 int builtinPrintln(lua_State* L) {
@@ -124,13 +119,9 @@ LuaVM::~LuaVM() {
     lua_close(L_);
 }
 
-LuaVM* LuaVM::instance() {
-    return currentHost;
-}
+LuaVM* LuaVM::instance() { return currentHost; }
 
-void LuaVM::setScriptReader(ScriptReader reader) {
-    reader_ = std::move(reader);
-}
+void LuaVM::setScriptReader(ScriptReader reader) { reader_ = std::move(reader); }
 
 void LuaVM::registerFunction(lua_CFunction function, const char* name) {
     lua_pushcclosure(L_, function, 0);
@@ -245,15 +236,17 @@ bool LuaVM::callFunctionV(const char* name, const char* signature, va_list args)
     lua_getglobal(L_, name);
     for (int i = 0; i < argumentCount; ++i) {
         switch (signature[i]) {
-            case 'b': lua_pushboolean(L_, va_arg(args, int)); break;
-            case 'd': lua_pushnumber(L_, va_arg(args, double)); break;
-            case 'i': lua_pushinteger(L_, va_arg(args, int)); break;
-            case 's': {
-                const char* text = va_arg(args, const char*);
-                if (text) lua_pushstring(L_, text);
-                else lua_pushnil(L_);
-                break;
-            }
+        case 'b': lua_pushboolean(L_, va_arg(args, int)); break;
+        case 'd': lua_pushnumber(L_, va_arg(args, double)); break;
+        case 'i': lua_pushinteger(L_, va_arg(args, int)); break;
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            if (text)
+                lua_pushstring(L_, text);
+            else
+                lua_pushnil(L_);
+            break;
+        }
         }
     }
 
@@ -273,39 +266,39 @@ bool LuaVM::callFunctionV(const char* name, const char* signature, va_list args)
     for (int i = 0; i < resultCount; ++i) {
         const int index = anchors - resultCount + i;
         switch (results[i]) {
-            case 'b': {
-                bool* out = va_arg(args, bool*);
-                if (out) *out = lua_toboolean(L_, index) != 0;
-                break;
-            }
-            case 'd': {
-                float* out = va_arg(args, float*);
-                if (out) *out = static_cast<float>(lua_tonumber(L_, index));
-                break;
-            }
-            case 'i': {
-                int* out = va_arg(args, int*);
-                if (out) *out = truncateToInt(lua_tonumber(L_, index));
-                break;
-            }
-            case 's': {
-                const char** out = va_arg(args, const char**);
-                const char* text = lua_tostring(L_, index);
-                if (text) lua_pushvalue(L_, index);
-                else lua_pushnil(L_);
-                lua_rawseti(L_, anchors, i + 1);
-                if (out) *out = text;
-                break;
-            }
+        case 'b': {
+            bool* out = va_arg(args, bool*);
+            if (out) *out = lua_toboolean(L_, index) != 0;
+            break;
+        }
+        case 'd': {
+            float* out = va_arg(args, float*);
+            if (out) *out = static_cast<float>(lua_tonumber(L_, index));
+            break;
+        }
+        case 'i': {
+            int* out = va_arg(args, int*);
+            if (out) *out = truncateToInt(lua_tonumber(L_, index));
+            break;
+        }
+        case 's': {
+            const char** out = va_arg(args, const char**);
+            const char* text = lua_tostring(L_, index);
+            if (text)
+                lua_pushvalue(L_, index);
+            else
+                lua_pushnil(L_);
+            lua_rawseti(L_, anchors, i + 1);
+            if (out) *out = text;
+            break;
+        }
         }
     }
     lua_settop(L_, top);
     return status == 0;
 }
 
-void LuaVM::clearStack() {
-    lua_settop(L_, 0);
-}
+void LuaVM::clearStack() { lua_settop(L_, 0); }
 
 int64_t LuaVM::memoryUsedBytes() {
     lua_gc(L_, LUA_GCCOLLECT, 0);

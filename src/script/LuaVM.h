@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/String.h"
-
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+
+#include "core/String.h"
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);

@@ -1,11 +1,11 @@
 #include "sound/OggPlayer.h"
 
-#include "platform/Log.h"
-#include "platform/audio/AudioMixer.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/Log.h"
+#include "platform/audio/AudioMixer.h"
 
 namespace {
 // A damaged stretch of data makes the decoder report a gap; it is skipped,
@@ -52,10 +52,10 @@ int OggMemorySource::seek(void* source, ogg_int64_t offset, int whence) {
     const ogg_int64_t size = ogg_int64_t(self->bytes_.size());
     ogg_int64_t target;
     switch (whence) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = ogg_int64_t(self->position_) + offset; break;
-        case SEEK_END: target = size; break;
-        default: return -1;
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = ogg_int64_t(self->position_) + offset; break;
+    case SEEK_END: target = size; break;
+    default: return -1;
     }
     if (target < 0) target = 0;
     if (target > size) target = size;
@@ -123,8 +123,7 @@ bool OggPlayer::load(const unsigned char* data, int size, bool streamed) {
         bytes = kStreamBufferBytes;
     } else {
         ogg_int64_t samples = ov_pcm_total(&decoder_, -1);
-        bytes = (samples < 0 || samples > ogg_int64_t(kAudioMaxBufferBytes)) ? -1
-                                                                             : (long long)samples * channels_ * 2;
+        bytes = (samples < 0 || samples > ogg_int64_t(kAudioMaxBufferBytes)) ? -1 : (long long)samples * channels_ * 2;
         if (bytes > kAudioMaxBufferBytes) bytes = -1;
     }
 

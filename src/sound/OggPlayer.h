@@ -130,7 +130,7 @@ private:
     int currentHalf_ = 0;
     bool decodeEnded_ = false;
     bool tailQueued_ = false;
-    bool atStart_ = true;  // the buffer holds the clip's first bytes, unplayed
-    bool startFillEnded_ = false;  // the whole clip fitted in that first fill
-    bool startFillLooped_ = false; // ...and was repeated to fill the buffer
+    bool atStart_ = true;           // the buffer holds the clip's first bytes, unplayed
+    bool startFillEnded_ = false;   // the whole clip fitted in that first fill
+    bool startFillLooped_ = false;  // ...and was repeated to fill the buffer
 };

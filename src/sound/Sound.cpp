@@ -1,11 +1,11 @@
 #include "sound/Sound.h"
 
+#include <mutex>
+
 #include "core/Array.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioOutput.h"
 #include "sound/OggPlayer.h"
-
-#include <mutex>
 
 namespace {
 
@@ -29,8 +29,8 @@ Array<String> soundNames;
 Array<SoundDelay*> soundDelays;
 int registeredCount = 0;
 
-AudioOutput* output = nullptr;   // the device, when initSound opened one
-AudioMixer* mixer = nullptr;     // what sounds play on; null = no device
+AudioOutput* output = nullptr;  // the device, when initSound opened one
+AudioMixer* mixer = nullptr;    // what sounds play on; null = no device
 bool available = false;
 bool updatesEnabled = false;
 float musicVolume = 1.0f;

@@ -1,15 +1,16 @@
 #include "telemetry/BasicSocketConnection.h"
 
-#include "telemetry/HTTPRequest.h"
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "telemetry/HTTPRequest.h"
 
 namespace {
 constexpr size_t kReadChunk = 4096;
@@ -46,8 +47,7 @@ void BasicSocketConnection::interrupt() {
 }
 
 bool BasicSocketConnection::isConnected() const {
-    return state_ == State::Opening || state_ == State::Opened || state_ == State::Reading ||
-           state_ == State::Writing;
+    return state_ == State::Opening || state_ == State::Opened || state_ == State::Reading || state_ == State::Writing;
 }
 
 void BasicSocketConnection::fail() {
@@ -62,7 +62,8 @@ BasicSocketConnection::Wait BasicSocketConnection::waitFor(short events, int mil
     const int count = wakeRead_ >= 0 ? 2 : 1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         const int ready = ::poll(fds, static_cast<nfds_t>(count), timeout);
         if (ready < 0) {
@@ -185,7 +186,8 @@ bool BasicSocketConnection::readLine(std::string& line) {
     for (;;) {
         const uint8_t* start = inBuffer_.data() + inPosition_;
         const void* newline = buffered() ? std::memchr(start, '\n', buffered()) : nullptr;
-        const size_t lineBytes = newline ? static_cast<size_t>(static_cast<const uint8_t*>(newline) - start) : buffered();
+        const size_t lineBytes =
+            newline ? static_cast<size_t>(static_cast<const uint8_t*>(newline) - start) : buffered();
         if (line.size() + lineBytes > static_cast<size_t>(kMaxLineLength)) {
             fail();
             return false;

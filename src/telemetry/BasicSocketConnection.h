@@ -1,11 +1,11 @@
 #pragma once
 
-#include "telemetry/DataIO.h"
-
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "telemetry/DataIO.h"
 
 // A blocking-style TCP stream over a POSIX socket. Every wait (connecting,
 // reading, writing) is bounded by a time-out and can be cut short from

@@ -1,8 +1,8 @@
 #include "telemetry/DOVariableReader.h"
 
-#include "telemetry/BigEndian.h"
-
 #include <cstring>
+
+#include "telemetry/BigEndian.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "telemetry/DataObject.h"
-
 #include <cstdint>
+
+#include "telemetry/DataObject.h"
 
 // Reads a serialised data-object tree back into a DOVariable. Used to
 // inspect what the engine sends (tests, tools); the bytes are treated as
@@ -12,14 +12,14 @@ class DOVariableReader {
 public:
     enum class Result {
         Ok,
-        Truncated,        // fewer bytes than the header or a record announces
-        BadHeader,        // wrong type/version, or payload length disagrees with the data
-        BadValueType,     // a value type outside 0..4
-        BadBool,          // a bool that is not 01/00 followed by three zero bytes
-        StringTooLong,    // a string value longer than a variable holds
-        TooDeep,          // nesting beyond kMaxDepth
-        TrailingBytes,    // the root record ends before the payload does
-        TooManyNodes,     // more variables than kMaxNodes
+        Truncated,      // fewer bytes than the header or a record announces
+        BadHeader,      // wrong type/version, or payload length disagrees with the data
+        BadValueType,   // a value type outside 0..4
+        BadBool,        // a bool that is not 01/00 followed by three zero bytes
+        StringTooLong,  // a string value longer than a variable holds
+        TooDeep,        // nesting beyond kMaxDepth
+        TrailingBytes,  // the root record ends before the payload does
+        TooManyNodes,   // more variables than kMaxNodes
     };
     static constexpr int kMaxDepth = 64;
     // Every variable carries a 4 KB inline string buffer, so the node count

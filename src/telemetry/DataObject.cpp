@@ -1,12 +1,11 @@
 #include "telemetry/DataObject.h"
 
-#include "telemetry/BigEndian.h"
-
 #include <cstring>
 #include <limits>
 
-DataObject::DataObject(int32_t type, int32_t version)
-    : type_(type), version_(version), defaultType_(type) {}
+#include "telemetry/BigEndian.h"
+
+DataObject::DataObject(int32_t type, int32_t version) : type_(type), version_(version), defaultType_(type) {}
 
 // The buffer is a cache of the last serialisation; copies start without one.
 DataObject::DataObject(const DataObject& other)
@@ -42,17 +41,13 @@ DOVariable::DOVariable() : DataObject(0, 1) {}
 
 DOVariable::DOVariable(const String& name) : DataObject(0, 1), name_(name) {}
 
-DOVariable::DOVariable(const String& name, const DOVariable& child) : DataObject(0, 1), name_(name) {
-    addChild(child);
-}
+DOVariable::DOVariable(const String& name, const DOVariable& child) : DataObject(0, 1), name_(name) { addChild(child); }
 
 DOVariable::DOVariable(const String& name, float value) : DataObject(0, 1), name_(name) { setFloat(value); }
 DOVariable::DOVariable(const String& name, int value) : DataObject(0, 1), name_(name) { setInt(value); }
 DOVariable::DOVariable(const String& name, bool value) : DataObject(0, 1), name_(name) { setBool(value); }
 
-DOVariable::DOVariable(const String& name, const String& value) : DataObject(0, 1), name_(name) {
-    setString(value);
-}
+DOVariable::DOVariable(const String& name, const String& value) : DataObject(0, 1), name_(name) { setString(value); }
 
 DOVariable::DOVariable(const String& name, const char* value) : DataObject(0, 1), name_(name) {
     setString(value ? value : "", value ? static_cast<int>(std::strlen(value)) : 0);

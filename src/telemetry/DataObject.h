@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/String.h"
-#include "telemetry/Serialisable.h"
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/String.h"
+#include "telemetry/Serialisable.h"
 
 // A typed message: a 12-byte header (payload length, type, version, all
 // big-endian) followed by the payload, kept in one owned buffer.

@@ -1,9 +1,9 @@
 #include "telemetry/EventLogger.h"
 
-#include "telemetry/MachineId.h"
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "telemetry/MachineId.h"
 
 EventLogger* EventLogger::getInstance(unsigned index) {
     static Mutex instancesLock;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/String.h"
-#include "platform/Threads.h"
-#include "telemetry/DataObject.h"
-#include "telemetry/HTTPClient.h"
-
 #include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/String.h"
+#include "platform/Threads.h"
+#include "telemetry/DataObject.h"
+#include "telemetry/HTTPClient.h"
 
 // Posts gameplay events as data-object trees to the telemetry service
 // through its HTTP clients. Nothing is sent until the logger is enabled and

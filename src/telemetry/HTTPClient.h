@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/Threads.h"
-#include "telemetry/BasicSocketConnection.h"
-#include "telemetry/HTTPRequest.h"
-#include "telemetry/HTTPResponse.h"
-
 #include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
+
+#include "platform/Threads.h"
+#include "telemetry/BasicSocketConnection.h"
+#include "telemetry/HTTPRequest.h"
+#include "telemetry/HTTPResponse.h"
 
 // Receives the outcome of every exchange. All calls come from the client's
 // thread, except onQueueFull, which runs on the thread that enqueues.

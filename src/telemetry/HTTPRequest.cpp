@@ -12,9 +12,7 @@ HTTPRequest::HTTPRequest(int methodCode) : methodCode_(methodCode) {
         methodText_ = kMethodTexts[methodCode];
 }
 
-bool HTTPRequest::isHeaderSafe(const std::string& text) {
-    return text.find_first_of("\r\n") == std::string::npos;
-}
+bool HTTPRequest::isHeaderSafe(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
 bool HTTPRequest::setPath(const std::string& path) {
     if (!isHeaderSafe(path)) return false;

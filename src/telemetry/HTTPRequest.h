@@ -1,13 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/Invalidatable.h"
 #include "platform/Threads.h"
 #include "telemetry/Serialisable.h"
 #include "telemetry/TextMap.h"
-
-#include <cstdint>
-#include <string>
-#include <vector>
 
 // One HTTP/1.0 request: method, path, headers and body, and the request
 // text built from them (cached until a setter changes a field).

@@ -1,9 +1,9 @@
 #include "telemetry/HTTPResponse.h"
 
-#include "telemetry/MemoryDataIO.h"
-
 #include <climits>
 #include <cstring>
+
+#include "telemetry/MemoryDataIO.h"
 
 int HTTPResponse::parseDecimal(const std::string& text) {
     size_t i = 0;

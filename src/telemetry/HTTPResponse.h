@@ -1,12 +1,12 @@
 #pragma once
 
-#include "telemetry/DataIO.h"
-#include "telemetry/Serialisable.h"
-#include "telemetry/TextMap.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "telemetry/DataIO.h"
+#include "telemetry/Serialisable.h"
+#include "telemetry/TextMap.h"
 
 // A response as read from the server: status line, headers and body.
 class HTTPResponse : public Serialisable {

@@ -1,11 +1,12 @@
 #include "telemetry/MachineId.h"
 
-#include <cstdio>
-#include <cstring>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int kRecordBytes = 48;
@@ -14,7 +15,8 @@ constexpr int kAddressField = 8;
 
 std::string formatMachineIdentifier(const uint8_t* address, int length) {
     uint8_t record[kRecordBytes] = {};
-    if (address && length > 0) std::memcpy(record, address, static_cast<size_t>(length < kAddressField ? length : kAddressField));
+    if (address && length > 0)
+        std::memcpy(record, address, static_cast<size_t>(length < kAddressField ? length : kAddressField));
     std::string text;
     text.reserve(kRecordBytes * 2);
     char digits[3];

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "telemetry/DataIO.h"
-
 #include <cstdint>
 #include <string>
+
+#include "telemetry/DataIO.h"
 
 // DataIO over bytes held in memory: reads come from the given buffer
 // (borrowed, not copied), writes are collected. Parses stored responses and

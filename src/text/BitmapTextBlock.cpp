@@ -1,11 +1,11 @@
 #include "text/BitmapTextBlock.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "text/GfxFont.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 

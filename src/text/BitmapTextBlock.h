@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/Array.h"
-#include "core/String.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "core/Array.h"
+#include "core/String.h"
 
 class GfxFont;
 class Graphics;

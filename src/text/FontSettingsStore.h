@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/String.h"
-
 #include <memory>
+
+#include "core/String.h"
 
 // One set of font settings: size, stroke, shear, colour, typeface, style
 // name, paragraph alignment and an optional base style drawn underneath.
@@ -34,6 +34,6 @@ struct FontSettingsStore {
     String name = "none";
     bool kerning = true;
     bool hinting = true;
-    int paragraphAlign = 0;  // 0 inherit, 1 keep, 2 right, 3 left, 4 centre
+    int paragraphAlign = 0;                     // 0 inherit, 1 keep, 2 right, 3 left, 4 centre
     std::unique_ptr<FontSettingsStore> parent;  // base style, owned copy
 };

@@ -1,11 +1,12 @@
 #include "text/GenericFormatter.h"
 
-#include "text/TextResources.h"
-#include "xml/XMLNode.h"
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+
+#include "text/TextResources.h"
+#include "xml/XMLNode.h"
 
 namespace {
 

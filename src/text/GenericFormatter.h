@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/String.h"
-#include "text/FontSettingsStore.h"
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/String.h"
+#include "text/FontSettingsStore.h"
 
 // A piece of text with the settings it is drawn in.
 struct TextSegment {

@@ -1,17 +1,17 @@
 #include "text/GfxFont.h"
 
-#include "graphics/Image.h"
-#include "platform/Log.h"
-#include "resources/ResourceManager.h"
-
-#include <rapidxml/rapidxml.hpp>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
+#include <rapidxml/rapidxml.hpp>
 #include <vector>
+
+#include "graphics/Image.h"
+#include "platform/Log.h"
+#include "resources/ResourceManager.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ int bucketOf(int8_t ch) { return static_cast<uint8_t>(ch) & (GfxFont::kBuckets -
 
 }  // namespace
 
-GfxFont::GfxFont(const String& name, int letterSpacing, int lineSpacing)
-    : name_(name), letterSpacing_(letterSpacing) {
+GfxFont::GfxFont(const String& name, int letterSpacing, int lineSpacing) : name_(name), letterSpacing_(letterSpacing) {
     registerFont();
     lineHeight_ = lineSpacing;
     String path(std::string("initStart/") + name.str() + "_font.xml");

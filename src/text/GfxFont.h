@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/Array.h"
 #include "core/String.h"
-
-#include <cstdint>
 
 class Image;
 

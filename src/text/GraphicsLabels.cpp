@@ -1,13 +1,13 @@
 #include "text/GraphicsLabels.h"
 
+#include <algorithm>
+
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "resources/ResourceManager.h"
 #include "text/JLabel.h"
 #include "text/TextResources.h"
 #include "text/VectorFonts.h"
-
-#include <algorithm>
 
 namespace {
 

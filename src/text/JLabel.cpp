@@ -1,12 +1,12 @@
 #include "text/JLabel.h"
 
-#include "platform/Display.h"
-#include "text/VectorFonts.h"
-
 #include <agg_trans_affine.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/Display.h"
+#include "text/VectorFonts.h"
 
 namespace {
 
@@ -333,10 +333,14 @@ void JLabel::layout() {
             if (p != previousParagraph && p >= 0 && p <= 4) {
                 if (!newLine()) break;
             }
-            if (p == 4) lineAlign_[line] = 1;
-            else if (p == 2) lineAlign_[line] = 2;
-            else if (p == 3) lineAlign_[line] = 0;
-            else if (p == 1) lineAlign_[line] = line > 0 ? lineAlign_[line - 1] : horizontalAlign_;
+            if (p == 4)
+                lineAlign_[line] = 1;
+            else if (p == 2)
+                lineAlign_[line] = 2;
+            else if (p == 3)
+                lineAlign_[line] = 0;
+            else if (p == 1)
+                lineAlign_[line] = line > 0 ? lineAlign_[line - 1] : horizontalAlign_;
             previousParagraph = p;
         }
         std::string rest = std::move(segment.text);
@@ -438,8 +442,10 @@ void JLabel::drawLines(const Bounds2D<float>& textBounds) {
     while (first < lineCount_ && lineSegments_[first].empty()) ++first;
     if (first >= lineCount_) return;
     const float pictureH = static_cast<float>(pictureHeight());
-    if (verticalAlign_ == 1) penY_ += pictureH / 2.0f - textBounds.height() / 2.0f;
-    else if (verticalAlign_ == 4) penY_ += pictureH - textBounds.height();
+    if (verticalAlign_ == 1)
+        penY_ += pictureH / 2.0f - textBounds.height() / 2.0f;
+    else if (verticalAlign_ == 4)
+        penY_ += pictureH - textBounds.height();
     for (int i = first; i < lineCount_; ++i) {
         penY_ += i == first ? 0.72 * lineHeight(i) : lineHeight(i) + lineSpacing_ * scaleY_;
         const float lineWidth = lineWidth_[i];

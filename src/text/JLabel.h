@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "core/Array.h"
 #include "core/Bounds.h"
 #include "core/String.h"
@@ -7,9 +10,6 @@
 #include "text/FontSettingsStore.h"
 #include "text/GenericFormatter.h"
 #include "text/LabelPicture.h"
-
-#include <memory>
-#include <vector>
 
 class Image;
 

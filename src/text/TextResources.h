@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/String.h"
-
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "core/String.h"
 
 // Where the text subsystem reads its content (font files, the styles file):
 // a function that fills `bytes` with the whole resource and answers whether

@@ -1,12 +1,12 @@
 #include "text/VectorFonts.h"
 
-#include "graphics/surface/AggSurface.h"
-#include "platform/Log.h"
-#include "text/TextResources.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "graphics/surface/AggSurface.h"
+#include "platform/Log.h"
+#include "text/TextResources.h"
 
 namespace {
 

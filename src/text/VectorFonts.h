@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/String.h"
-
 #include <mutex>
+
+#include "core/String.h"
 
 // The typeface state of the shared vector font engine: which face is
 // selected, and which faces have been loaded from resources (they stay

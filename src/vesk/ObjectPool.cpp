@@ -3,8 +3,10 @@
 #include <algorithm>
 
 void PoolObject::release() {
-    if (pool_) pool_->release(this);
-    else active_ = false;
+    if (pool_)
+        pool_->release(this);
+    else
+        active_ = false;
 }
 
 ObjectPool::ObjectPool(const String& name, const PoolObject& prototype, int initialCount, int growBy)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "core/String.h"
 #include "vesk/PoolObject.h"
-
-#include <vector>
 
 // A named pool that owns its objects and lends them out. Objects are created
 // when the pool is made and, when it runs dry, in steps of growBy; nothing

@@ -1,8 +1,8 @@
 #include "vesk/Polygon2D.h"
 
-#include "vesk/VeskTypes.h"
-
 #include <cstdlib>
+
+#include "vesk/VeskTypes.h"
 
 namespace {
 

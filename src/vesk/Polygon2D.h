@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vesk/PoolObject.h"
-
 #include <cstdint>
+
+#include "vesk/PoolObject.h"
 
 // A polygon in screen coordinates with 16-bit vertices. Components use four
 // vertices: top-left, bottom-left, bottom-right, top-right of their

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/Array.h"
-#include "core/String.h"
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/Array.h"
+#include "core/String.h"
 
 // Where the scene engine finds its content: resource names by prefix, the
 // picture folders, and whole files as text. The game reads through content

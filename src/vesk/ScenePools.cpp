@@ -2,18 +2,13 @@
 
 namespace {
 const PoolSettings settingsByKind[] = {
-    {"PolygonPool", 700, 50},
-    {"ControllablePool", 10, 5},
-    {"DraggablePool", 10, 5},
-    {"ScaleAnimatePool", 10, 5},
-    {"VeskParticleGlobalPool", 100, 0},
+    {"PolygonPool", 700, 50},    {"ControllablePool", 10, 5},        {"DraggablePool", 10, 5},
+    {"ScaleAnimatePool", 10, 5}, {"VeskParticleGlobalPool", 100, 0},
 };
 static_assert(sizeof settingsByKind / sizeof settingsByKind[0] == static_cast<size_t>(PoolKind::Count));
 }  // namespace
 
-const PoolSettings& poolSettings(PoolKind kind) {
-    return settingsByKind[static_cast<int>(kind)];
-}
+const PoolSettings& poolSettings(PoolKind kind) { return settingsByKind[static_cast<int>(kind)]; }
 
 ScenePools::~ScenePools() {
     for (ObjectPool*& pool : pools_) {
@@ -37,9 +32,7 @@ void ScenePools::createComponentPools(const PoolObject& polygon, const PoolObjec
     create(PoolKind::ScaleAnimate, scaleAnimate);
 }
 
-void ScenePools::createParticlePool(const PoolObject& particle) {
-    create(PoolKind::Particle, particle);
-}
+void ScenePools::createParticlePool(const PoolObject& particle) { create(PoolKind::Particle, particle); }
 
 ObjectPool* ScenePools::get(PoolKind kind) const {
     const int i = static_cast<int>(kind);

@@ -28,8 +28,8 @@ public:
 
     // "PolygonPool", "ControllablePool", "DraggablePool", "ScaleAnimatePool",
     // created in that order. Pools that already exist are kept.
-    void createComponentPools(const PoolObject& polygon, const PoolObject& controllable,
-                              const PoolObject& draggable, const PoolObject& scaleAnimate);
+    void createComponentPools(const PoolObject& polygon, const PoolObject& controllable, const PoolObject& draggable,
+                              const PoolObject& scaleAnimate);
     // "VeskParticleGlobalPool"; kept when it already exists.
     void createParticlePool(const PoolObject& particle);
 

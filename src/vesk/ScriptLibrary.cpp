@@ -8,9 +8,9 @@
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
 #include "vesk/components/VeskBehaviour.h"
-#include "vesk/components/VeskFrameSet.h"
-#include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskDropTarget.h"
+#include "vesk/components/VeskEmitter.h"
+#include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskImage.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskText.h"
@@ -368,7 +368,8 @@ int setAllComponentsEnabled(lua_State* L) {
     VeskEngine* e = engine();
     if (!e) return 0;
     if (boolArg(L, 1)) {
-        for (VeskObject* screen : e->objectsOfType(VeskTypeScreen)) static_cast<VeskComponent*>(screen)->setEnabled(true);
+        for (VeskObject* screen : e->objectsOfType(VeskTypeScreen))
+            static_cast<VeskComponent*>(screen)->setEnabled(true);
     } else if (e->root()) {
         e->root()->setEnabled(false);
     }
@@ -384,7 +385,8 @@ int setAllComponentsHighlighted(lua_State* L) {
     VeskEngine* e = engine();
     if (!e) return 0;
     const bool on = boolArg(L, 1);
-    for (VeskObject* screen : e->objectsOfType(VeskTypeScreen)) static_cast<VeskComponent*>(screen)->setHighlightedBit(on);
+    for (VeskObject* screen : e->objectsOfType(VeskTypeScreen))
+        static_cast<VeskComponent*>(screen)->setHighlightedBit(on);
     return 0;
 }
 

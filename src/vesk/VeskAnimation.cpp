@@ -1,13 +1,13 @@
 #include "vesk/VeskAnimation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
 #include "vesk/components/VeskDropTarget.h"
-
-#include <algorithm>
-#include <cmath>
-#include <string>
 
 // ---- draggable ----------------------------------------------------------------------
 
@@ -109,8 +109,8 @@ void VeskDraggable::release(const MouseEvent&) {
     c->setPosition(homeX_, homeY_);
     c->recompute(true);
     if (home) {
-        const bool back = home->isGrid() && homeColumn_ >= 0 ? home->placeInCell(c, homeColumn_, homeRow_)
-                                                             : home->drop(c);
+        const bool back =
+            home->isGrid() && homeColumn_ >= 0 ? home->placeInCell(c, homeColumn_, homeRow_) : home->drop(c);
         if (!back) {
             // The home target no longer takes it (disabled meanwhile): the
             // component goes back to its old parent instead of staying where

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/String.h"
 #include "vesk/PoolObject.h"
 #include "vesk/VeskControllable.h"
-
-#include <cstdint>
 
 class VeskComponent;
 class VeskDropTarget;
@@ -66,8 +66,7 @@ public:
 
     // Binds to a component and remembers its position and scale.
     void attach(VeskComponent* component);
-    void start(float delay, float duration, float amplitude, float phaseSpeed, float approachRate,
-               float scaleSpeed);
+    void start(float delay, float duration, float amplitude, float phaseSpeed, float approachRate, float scaleSpeed);
     void setBaseScale(float sx, float sy) {
         baseScaleX_ = sx;
         baseScaleY_ = sy;

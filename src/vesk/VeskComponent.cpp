@@ -1,16 +1,17 @@
 #include "vesk/VeskComponent.h"
 
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "graphics/Graphics.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskEvent.h"
 #include "vesk/VeskScreen.h"
-
-#include <cmath>
-#include <cstdio>
-#include <string>
-#include <strings.h>
-#include <vector>
 
 namespace {
 
@@ -103,8 +104,7 @@ int veskHandleOf(const char* code) {
     static const struct {
         const char* text;
         int value;
-    } codes[] = {{"TL", 0}, {"TC", 1}, {"TR", 2}, {"CL", 4}, {"CC", 5},
-                 {"CR", 6}, {"BL", 8}, {"BC", 9}, {"BR", 10}};
+    } codes[] = {{"TL", 0}, {"TC", 1}, {"TR", 2}, {"CL", 4}, {"CC", 5}, {"CR", 6}, {"BL", 8}, {"BC", 9}, {"BR", 10}};
     for (const auto& c : codes)
         if (strcasecmp(code, c.text) == 0) return c.value;
     return 0;
@@ -148,18 +148,18 @@ bool VeskComponent::isChildTag(const char* tag) const {
     const int code = veskTypeOfTag(tag);
     if (code < 0) return false;
     switch (type_) {
-        case VeskTypeScreen:
-        case VeskTypeButton:
-            return code == VeskTypeImage || code == VeskTypeButton || code == VeskTypeRegion ||
-                   code == VeskTypeDropTarget || code == VeskTypeText || code == VeskTypeBorderPanel ||
-                   code == VeskTypeMovie || code == VeskTypeEmitter || code == VeskTypeTextInput ||
-                   code == VeskTypeCodePaint;
-        case VeskTypeImage: return code == VeskTypeCodePaint;
-        case VeskTypeTextInput: return code == VeskTypeImage;
-        case VeskTypeMovie: return code == VeskTypeFrameSet;
-        case VeskTypeFrameSet: return code == VeskTypeFrame;
-        case VeskTypeFrame: return code == VeskTypeImage;
-        default: return false;
+    case VeskTypeScreen:
+    case VeskTypeButton:
+        return code == VeskTypeImage || code == VeskTypeButton || code == VeskTypeRegion ||
+               code == VeskTypeDropTarget || code == VeskTypeText || code == VeskTypeBorderPanel ||
+               code == VeskTypeMovie || code == VeskTypeEmitter || code == VeskTypeTextInput ||
+               code == VeskTypeCodePaint;
+    case VeskTypeImage: return code == VeskTypeCodePaint;
+    case VeskTypeTextInput: return code == VeskTypeImage;
+    case VeskTypeMovie: return code == VeskTypeFrameSet;
+    case VeskTypeFrameSet: return code == VeskTypeFrame;
+    case VeskTypeFrame: return code == VeskTypeImage;
+    default: return false;
     }
 }
 
@@ -473,8 +473,7 @@ void VeskComponent::paintTree(Graphics& g) {
     if ((isVisible() && absAlpha_ > 0) || (type_ == VeskTypeDropTarget && debugPolygons)) paint(g);
     if (e && e->showsIds() && !id_.isEmpty()) {
         const GfxMatrix saved = g.saveTransform();
-        g.translate(static_cast<float>((polygon_->x(0) + polygon_->x(1)) / 2),
-                    static_cast<float>(polygon_->y(0) - 10));
+        g.translate(static_cast<float>((polygon_->x(0) + polygon_->x(1)) / 2), static_cast<float>(polygon_->y(0) - 10));
         g.scale(0.5f, 0.5f);
         g.drawText(id_, 0, 0, AnchorHCentre | AnchorBottom);
         g.restoreTransform(saved);
@@ -710,7 +709,8 @@ void VeskComponent::finishScaleAnimate() {
 void VeskComponent::createTargetMotion(float seconds, float targetX, float targetY, float accelX, float accelY,
                                        const String& finishFunction) {
     if (controllable_ && controllable_->isRunning()) controllable_->finish();
-    if (VeskControllable* c = takeControllable()) c->startMotion(seconds, targetX, targetY, accelX, accelY, finishFunction);
+    if (VeskControllable* c = takeControllable())
+        c->startMotion(seconds, targetX, targetY, accelX, accelY, finishFunction);
 }
 
 void VeskComponent::attachBehaviour(VeskBehaviour* behaviour) {
@@ -753,52 +753,52 @@ bool VeskComponent::handleMouse(const MouseEvent& event) {
     const bool wasInside = isMouseInside();
     VeskEngine* e = engine();
     switch (event.kind) {
-        case MousePressedKind: {
-            if (isModalDisabled()) return false;
-            const bool inside = contains(event.x, event.y);
-            setMouseInside(inside);
-            if (!inside) return false;
-            if (e && !e->dragged()) {
-                if (draggable_) {
-                    draggable_->startDrag(event.x, event.y);
-                } else if (parent_ && parent_->draggable_) {
-                    parent_->draggable_->startDrag(event.x, event.y);
-                }
+    case MousePressedKind: {
+        if (isModalDisabled()) return false;
+        const bool inside = contains(event.x, event.y);
+        setMouseInside(inside);
+        if (!inside) return false;
+        if (e && !e->dragged()) {
+            if (draggable_) {
+                draggable_->startDrag(event.x, event.y);
+            } else if (parent_ && parent_->draggable_) {
+                parent_->draggable_->startDrag(event.x, event.y);
             }
-            if (wobblesOnClick()) {
-                wobble(0.15f, 10, 0.4f, 0.5f, 0.02f);
-            } else if (parent_ && parent_->type_ == VeskTypeButton && parent_->wobblesOnClick()) {
-                parent_->wobble(0.15f, 10, 0.4f, 0.5f, 0.02f);
-            }
-            for (VeskComponent* s = this; s; s = s->parent_) callPressedFunction(true, s->id_);
-            for (VeskComponent* p = this; p; p = p->parent_) {
-                p->fireEvent(VeskEventMousePressed, this, &event);
-                if (p->consumesEvents()) return true;
-            }
-            return false;
         }
-        case MouseReleasedKind: {
-            if (isModalDisabled()) return false;
-            const bool inside = contains(event.x, event.y);
-            setMouseInside(inside);
-            if (!inside) return false;
-            for (VeskComponent* s = this; s; s = s->parent_) callPressedFunction(false, s->id_);
-            return fireEvent(VeskEventMouseReleased, this, &event);
+        if (wobblesOnClick()) {
+            wobble(0.15f, 10, 0.4f, 0.5f, 0.02f);
+        } else if (parent_ && parent_->type_ == VeskTypeButton && parent_->wobblesOnClick()) {
+            parent_->wobble(0.15f, 10, 0.4f, 0.5f, 0.02f);
         }
-        case MouseMovedKind:
-        case MouseDraggedKind: {
-            const bool inside = contains(event.x, event.y);
-            setMouseInside(inside);
-            if (!wasInside && inside) {
-                if (!isModalDisabled() && fireEvent(VeskEventMouseEntered, this, &event)) return true;
-            } else if (wasInside && !inside) {
-                if (fireEvent(VeskEventMouseExited, this, &event)) return true;
-            }
-            if ((inside || wasInside) && event.kind == MouseDraggedKind && !isModalDisabled())
-                return fireEvent(VeskEventMouseDragged, this, &event);
-            return false;
+        for (VeskComponent* s = this; s; s = s->parent_) callPressedFunction(true, s->id_);
+        for (VeskComponent* p = this; p; p = p->parent_) {
+            p->fireEvent(VeskEventMousePressed, this, &event);
+            if (p->consumesEvents()) return true;
         }
-        default: return false;
+        return false;
+    }
+    case MouseReleasedKind: {
+        if (isModalDisabled()) return false;
+        const bool inside = contains(event.x, event.y);
+        setMouseInside(inside);
+        if (!inside) return false;
+        for (VeskComponent* s = this; s; s = s->parent_) callPressedFunction(false, s->id_);
+        return fireEvent(VeskEventMouseReleased, this, &event);
+    }
+    case MouseMovedKind:
+    case MouseDraggedKind: {
+        const bool inside = contains(event.x, event.y);
+        setMouseInside(inside);
+        if (!wasInside && inside) {
+            if (!isModalDisabled() && fireEvent(VeskEventMouseEntered, this, &event)) return true;
+        } else if (wasInside && !inside) {
+            if (fireEvent(VeskEventMouseExited, this, &event)) return true;
+        }
+        if ((inside || wasInside) && event.kind == MouseDraggedKind && !isModalDisabled())
+            return fireEvent(VeskEventMouseDragged, this, &event);
+        return false;
+    }
+    default: return false;
     }
 }
 

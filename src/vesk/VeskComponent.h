@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 #include "app/InputEvents.h"
 #include "core/Array.h"
 #include "vesk/Polygon2D.h"
 #include "vesk/VeskObject.h"
-
-#include <cstdint>
 
 class Graphics;
 class VeskEvent;

@@ -1,12 +1,12 @@
 #include "vesk/VeskControllable.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "script/LuaVM.h"
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/components/VeskBehaviour.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr float kHalfPi = 1.57079632679489661923f;
@@ -197,8 +197,7 @@ void VeskControllable::finish() {
 
     if (function.isEmpty()) return;
     if (VeskEngine* engine = VeskEngine::instance())
-        engine->lua().callFunction(function.c_str(), "ss", hasId ? behaviourId.c_str() : nullptr,
-                                   componentId.c_str());
+        engine->lua().callFunction(function.c_str(), "ss", hasId ? behaviourId.c_str() : nullptr, componentId.c_str());
 }
 
 void VeskControllable::clear() {

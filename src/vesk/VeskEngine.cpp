@@ -1,5 +1,14 @@
 #include "vesk/VeskEngine.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <rapidxml/rapidxml.hpp>
+#include <unordered_set>
+
+#include "app/Platform.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
@@ -9,31 +18,21 @@
 #include "vesk/Polygon2D.h"
 #include "vesk/SceneContent.h"
 #include "vesk/VeskAnimation.h"
-#include "vesk/VeskScreen.h"
 #include "vesk/VeskParticle.h"
+#include "vesk/VeskScreen.h"
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskBorderPanel.h"
 #include "vesk/components/VeskButton.h"
-#include "vesk/components/VeskDropTarget.h"
 #include "vesk/components/VeskCodePaint.h"
+#include "vesk/components/VeskDropTarget.h"
 #include "vesk/components/VeskEmitter.h"
-#include "vesk/components/VeskImage.h"
-#include "vesk/components/VeskRegion.h"
 #include "vesk/components/VeskFrameSet.h"
+#include "vesk/components/VeskImage.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskMovieFrame.h"
+#include "vesk/components/VeskRegion.h"
 #include "vesk/components/VeskText.h"
 #include "vesk/components/VeskTextInput.h"
-
-#include <rapidxml/rapidxml.hpp>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <strings.h>
-#include <unordered_set>
-
-#include "app/Platform.h"
 
 namespace {
 
@@ -54,7 +53,8 @@ void registerBuiltinTypes() {
     registerComponentTag("CODEPAINT", [](const char*) -> VeskComponent* { return new VeskPaintCallback(); });
     registerComponentTag("EMITTER", [](const char*) -> VeskComponent* { return new VeskEmitter(); });
     // A REGION names its shape in "type"; without one it has none.
-    registerObjectTag("REGION", [](const char*, VeskComponent*) -> VeskObject* { return new VeskRegion(VeskRegion::None); });
+    registerObjectTag("REGION",
+                      [](const char*, VeskComponent*) -> VeskObject* { return new VeskRegion(VeskRegion::None); });
     // Behaviours aim at the points regions hand out.
     setRegionPointPicker([](VeskObject* region, float& x, float& y) {
         if (!region || region->type() != VeskTypeRegion) return false;
@@ -417,7 +417,7 @@ void VeskEngine::cleanUp(bool all) {
         for (VeskObject* object : doomed) delete object;
     }
     ProfileScope scope("XML Cleanup");
-    for (auto it = keptTexts_.rbegin(); it != keptTexts_.rend(); ++it) delete[] *it;
+    for (auto it = keptTexts_.rbegin(); it != keptTexts_.rend(); ++it) delete[] * it;
     keptTexts_.clear();
 }
 
@@ -519,7 +519,8 @@ void VeskEngine::transitionIn(VeskComponent* c) {
         const int offset = veskTrunc(300 * f);
         c->setPosition(static_cast<float>(x + dx * offset), static_cast<float>(y + dy * offset));
         const int u = veskTrunc(1500 - 750 * t);
-        c->createTargetMotion(t + 0.75f, x / f, y / f, static_cast<float>(dx * u), static_cast<float>(dy * u), String());
+        c->createTargetMotion(t + 0.75f, x / f, y / f, static_cast<float>(dx * u), static_cast<float>(dy * u),
+                              String());
     } else if (code == 4) {
         if (c->scaleAnimate()) c->scaleAnimate()->finish();
         c->scaleIn(t);
@@ -541,8 +542,8 @@ void VeskEngine::transitionOut(VeskComponent* c) {
         if (c->isBeingControlled()) c->controllable()->finish();
         const int v = veskTrunc(1000 - 500 * t);
         c->createTargetMotion(t + 1.75f, static_cast<float>(dx * 1000 + veskTrunc(c->x() / f)),
-                              static_cast<float>(dy * 1000 + veskTrunc(c->y() / f)),
-                              static_cast<float>(dx * v), static_cast<float>(dy * v), String());
+                              static_cast<float>(dy * 1000 + veskTrunc(c->y() / f)), static_cast<float>(dx * v),
+                              static_cast<float>(dy * v), String());
     } else if (code == 4) {
         if (c->scaleAnimate()) c->scaleAnimate()->finish();
         c->scaleOut(t);
@@ -595,7 +596,8 @@ void VeskEngine::setScreenModal(const String& id) {
 }
 
 void VeskEngine::clearModalLocks() {
-    for (VeskObject* object : objectsOfType(VeskTypeScreen)) static_cast<VeskComponent*>(object)->setModalDisabled(false);
+    for (VeskObject* object : objectsOfType(VeskTypeScreen))
+        static_cast<VeskComponent*>(object)->setModalDisabled(false);
 }
 
 // ---- input -----------------------------------------------------------------------------------

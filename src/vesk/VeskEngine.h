@@ -1,17 +1,17 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "app/InputEvents.h"
 #include "core/Array.h"
 #include "core/String.h"
 #include "vesk/ScenePools.h"
 #include "vesk/VeskTypes.h"
 #include "vesk/VeskXml.h"
-
-#include <functional>
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 struct EmbeddedScreen;
 class Graphics;

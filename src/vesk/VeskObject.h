@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/String.h"
 #include "vesk/VeskTypes.h"
 #include "vesk/VeskXml.h"
-
-#include <cstdint>
 
 // Every scene object: components, events, script actions, behaviours. Each
 // registers itself with the engine from load() (or when it is copied); the

@@ -1,11 +1,11 @@
 #include "vesk/VeskParticle.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics/Graphics.h"
 #include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskRegion.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 constexpr float kPi = 3.14159265358979323846f;
@@ -28,9 +28,7 @@ uint32_t interpolate(uint32_t c0, uint32_t c1, float r) {
 }
 }  // namespace
 
-float ParticleRange::draw() const {
-    return uniform ? minimum + veskRandomUnit() * (maximum - minimum) : minimum;
-}
+float ParticleRange::draw() const { return uniform ? minimum + veskRandomUnit() * (maximum - minimum) : minimum; }
 
 void VeskParticle::start(const ParticleRecipe& r, float x, float y, int k, int n) {
     image_ = r.image;
@@ -57,43 +55,42 @@ void VeskParticle::start(const ParticleRecipe& r, float x, float y, int k, int n
         ax_ = r.accelX.draw();
         ay_ = r.accelY.draw();
         switch (r.motionType) {
-            case ParticleRecipe::Cartesian:
-                vx_ = r.velocityX.draw();
-                vy_ = r.velocityY.draw();
-                break;
-            case ParticleRecipe::Targeted: {
-                float tx = 0, ty = 0;
-                if (r.targetRegion) r.targetRegion->pickPoint(tx, ty);
-                // An empty window has no time to get there: the particle stays.
-                if (T > 0) {
-                    vx_ = (tx - x - ax_ * 0.5f * T * T) / T;
-                    vy_ = (ty - y - ay_ * 0.5f * T * T) / T;
-                }
-                break;
+        case ParticleRecipe::Cartesian:
+            vx_ = r.velocityX.draw();
+            vy_ = r.velocityY.draw();
+            break;
+        case ParticleRecipe::Targeted: {
+            float tx = 0, ty = 0;
+            if (r.targetRegion) r.targetRegion->pickPoint(tx, ty);
+            // An empty window has no time to get there: the particle stays.
+            if (T > 0) {
+                vx_ = (tx - x - ax_ * 0.5f * T * T) / T;
+                vy_ = (ty - y - ay_ * 0.5f * T * T) / T;
             }
-            case ParticleRecipe::AwayFromCentre: {
-                const float length = std::sqrt(x * x + y * y);
-                const float s = r.speed.draw();
-                if (length > 0) {
-                    vx_ = x / length * s;
-                    vy_ = y / length * s;
-                }
-                break;
+            break;
+        }
+        case ParticleRecipe::AwayFromCentre: {
+            const float length = std::sqrt(x * x + y * y);
+            const float s = r.speed.draw();
+            if (length > 0) {
+                vx_ = x / length * s;
+                vy_ = y / length * s;
             }
-            case ParticleRecipe::Polar:
-            case ParticleRecipe::PolarEqualDistribution: {
-                float degrees = r.direction.draw();
-                if (r.motionType == ParticleRecipe::PolarEqualDistribution && n > 0)
-                    degrees = r.direction.minimum +
-                              (static_cast<float>(k) / static_cast<float>(n)) * (r.direction.maximum - r.direction.minimum);
-                const float s = r.speed.draw();
-                const float a = 2 * kPi * degrees / 360.0f;
-                vx_ = std::sin(a) * s;
-                vy_ = -std::cos(a) * s;
-                break;
-            }
-            default:
-                break;
+            break;
+        }
+        case ParticleRecipe::Polar:
+        case ParticleRecipe::PolarEqualDistribution: {
+            float degrees = r.direction.draw();
+            if (r.motionType == ParticleRecipe::PolarEqualDistribution && n > 0)
+                degrees = r.direction.minimum +
+                          (static_cast<float>(k) / static_cast<float>(n)) * (r.direction.maximum - r.direction.minimum);
+            const float s = r.speed.draw();
+            const float a = 2 * kPi * degrees / 360.0f;
+            vx_ = std::sin(a) * s;
+            vy_ = -std::cos(a) * s;
+            break;
+        }
+        default: break;
         }
         drag_ = r.drag;
         motionOn_ = true;
@@ -129,8 +126,8 @@ void VeskParticle::start(const ParticleRecipe& r, float x, float y, int k, int n
         colour_ = interpolate(r.colour0, r.colour1, veskRandomUnit());
     } else if (r.colourType == ParticleRecipe::ColourRandomPick) {
         if (r.colours && r.colourCount > 0) {
-            const int i = std::min(static_cast<int>(veskRandomUnit() * static_cast<float>(r.colourCount)),
-                                   r.colourCount - 1);
+            const int i =
+                std::min(static_cast<int>(veskRandomUnit() * static_cast<float>(r.colourCount)), r.colourCount - 1);
             colour_ = static_cast<uint32_t>(r.colours[i]) | 0xFF000000u;
         }
     }

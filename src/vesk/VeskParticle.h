@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vesk/PoolObject.h"
-
 #include <cstdint>
+
+#include "vesk/PoolObject.h"
 
 class Graphics;
 class Image;
@@ -22,8 +22,14 @@ struct ParticleRange {
 // How particles of one emitter start: the behaviour's description as the
 // particle needs it. Channel kinds use the behaviour's numbers.
 struct ParticleRecipe {
-    enum Motion { Cartesian = 0, Polar = 1, Targeted = 2, AwayFromCentre = 3, PolarEqualDistribution = 4,
-                  NoMotion = 6 };
+    enum Motion {
+        Cartesian = 0,
+        Polar = 1,
+        Targeted = 2,
+        AwayFromCentre = 3,
+        PolarEqualDistribution = 4,
+        NoMotion = 6
+    };
     enum Rotation { RotationConstant = 0, RotationFromDirection = 2, RotationOscillate = 3, NoRotation = 5 };
     enum Targeting { ChannelTargeted = 1 };
     enum Colour { ColourInterpolated = 0, ColourRandomPick = 1, NoColour = 3 };

@@ -4,8 +4,8 @@
 
 namespace {
 const char* const tagTable[VeskTypeCount] = {
-    "SCREEN", "IMAGE", "TEXT", "BUTTON", "TEXTINPUT", "EVENT", "XMLNODE", "CODEPAINT", "MOVIE",
-    "FRAME", "FRAMESET", "RECT", "BEHAVIOUR", "DROPTARGET", "EMITTER", "BORDERPANEL", "UNKNOWN",
+    "SCREEN", "IMAGE",    "TEXT", "BUTTON",    "TEXTINPUT",  "EVENT",   "XMLNODE",     "CODEPAINT", "MOVIE",
+    "FRAME",  "FRAMESET", "RECT", "BEHAVIOUR", "DROPTARGET", "EMITTER", "BORDERPANEL", "UNKNOWN",
 };
 }  // namespace
 
@@ -27,15 +27,15 @@ bool veskIsComponentType(int type) {
 
 const char* veskStateName(unsigned bit) {
     switch (bit) {
-        case VeskStateMouseInside: return "mouseInside";
-        case VeskStateVisible: return "visible";
-        case VeskStateHighlighted: return "highlighted";
-        case VeskStateEnabled: return "enabled";
-        case VeskStateNeverDisable: return "neverDisable";
-        case VeskStateModalDisabled: return "modalDisabled";
-        case VeskStatePolygonDirty: return "polygonDirty";
-        case VeskStateConsumeEvents: return "consumeEvents";
-        default: return "";
+    case VeskStateMouseInside: return "mouseInside";
+    case VeskStateVisible: return "visible";
+    case VeskStateHighlighted: return "highlighted";
+    case VeskStateEnabled: return "enabled";
+    case VeskStateNeverDisable: return "neverDisable";
+    case VeskStateModalDisabled: return "modalDisabled";
+    case VeskStatePolygonDirty: return "polygonDirty";
+    case VeskStateConsumeEvents: return "consumeEvents";
+    default: return "";
     }
 }
 
@@ -45,11 +45,11 @@ int veskEventKindOf(const char* text) {
         const char* name;
         int kind;
     } kinds[] = {
-        {"mouseEntered", VeskEventMouseEntered}, {"mouseExited", VeskEventMouseExited},
-        {"mousePressed", VeskEventMousePressed}, {"mouseReleased", VeskEventMouseReleased},
-        {"mouseDragged", VeskEventMouseDragged}, {"enterScreen", VeskEventEnterScreen},
+        {"mouseEntered", VeskEventMouseEntered},   {"mouseExited", VeskEventMouseExited},
+        {"mousePressed", VeskEventMousePressed},   {"mouseReleased", VeskEventMouseReleased},
+        {"mouseDragged", VeskEventMouseDragged},   {"enterScreen", VeskEventEnterScreen},
         {"returnPressed", VeskEventReturnPressed}, {"enterPressed", VeskEventReturnPressed},
-        {"onChange", VeskEventOnChange}, {"update", VeskEventUpdate},
+        {"onChange", VeskEventOnChange},           {"update", VeskEventUpdate},
     };
     for (const auto& k : kinds)
         if (strcasecmp(text, k.name) == 0) return k.kind;

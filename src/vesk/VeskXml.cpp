@@ -1,11 +1,11 @@
 #include "vesk/VeskXml.h"
 
-#include <rapidxml/rapidxml.hpp>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <rapidxml/rapidxml.hpp>
 
 namespace VeskXml {
 
@@ -26,9 +26,7 @@ XmlElement* parse(rapidxml::xml_document<char>& doc, char* text) {
 
 const char* name(const XmlElement* element) { return element ? element->name() : ""; }
 
-bool nameIs(const XmlElement* element, const char* tag) {
-    return element && strcasecmp(element->name(), tag) == 0;
-}
+bool nameIs(const XmlElement* element, const char* tag) { return element && strcasecmp(element->name(), tag) == 0; }
 
 bool isElement(const XmlElement* node) { return node && node->type() == rapidxml::node_element; }
 bool isComment(const XmlElement* node) { return node && node->type() == rapidxml::node_comment; }

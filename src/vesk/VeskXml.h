@@ -5,8 +5,10 @@
 // case by the callers; attribute names match case-sensitively.
 
 namespace rapidxml {
-template <class Ch> class xml_node;
-template <class Ch> class xml_document;
+template <class Ch>
+class xml_node;
+template <class Ch>
+class xml_document;
 }  // namespace rapidxml
 
 using XmlElement = rapidxml::xml_node<char>;

@@ -1,8 +1,9 @@
 #include "xml/XMLNode.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -38,11 +39,7 @@ struct ClearMarker {
 
 // Tried in this order at every token start; the match is case-sensitive.
 const ClearMarker kClearMarkers[] = {
-    {"<![CDATA[", "]]>"},
-    {"<!DOCTYPE", ">"},
-    {"<!--", "-->"},
-    {"<PRE>", "</PRE>"},
-    {"<Script>", "</Script>"},
+    {"<![CDATA[", "]]>"}, {"<!DOCTYPE", ">"}, {"<!--", "-->"}, {"<PRE>", "</PRE>"}, {"<Script>", "</Script>"},
 };
 constexpr int kDoctypeMarker = 1;
 constexpr int kCommentMarker = 2;
@@ -132,12 +129,30 @@ private:
             scanPlainText();
             return Token::Text;
         }
-        if (c == '/' && pos_[1] == '>') { pos_ += 2; return Token::ShortClose; }
-        if (c == '<' && pos_[1] == '/') { pos_ += 2; return Token::EndTag; }
-        if (c == '<' && pos_[1] == '?') { pos_ += 2; return Token::Declaration; }
-        if (c == '<') { ++pos_; return Token::TagStart; }
-        if (c == '=') { ++pos_; return Token::Equals; }
-        if (c == '>') { ++pos_; return Token::Close; }
+        if (c == '/' && pos_[1] == '>') {
+            pos_ += 2;
+            return Token::ShortClose;
+        }
+        if (c == '<' && pos_[1] == '/') {
+            pos_ += 2;
+            return Token::EndTag;
+        }
+        if (c == '<' && pos_[1] == '?') {
+            pos_ += 2;
+            return Token::Declaration;
+        }
+        if (c == '<') {
+            ++pos_;
+            return Token::TagStart;
+        }
+        if (c == '=') {
+            ++pos_;
+            return Token::Equals;
+        }
+        if (c == '>') {
+            ++pos_;
+            return Token::Close;
+        }
         scanPlainText();
         return Token::Text;
     }
@@ -155,7 +170,10 @@ private:
 
     // Decodes the five named entities and numeric references into out.
     bool decode(const char* from, const char* to, std::string& out) {
-        struct Named { const char* name; char value; };
+        struct Named {
+            const char* name;
+            char value;
+        };
         static const Named kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
         out.clear();
         out.reserve(static_cast<size_t>(to - from));
@@ -188,9 +206,12 @@ private:
                 while (q < to && *q != ';') {
                     int d;
                     const char ch = *q;
-                    if (ch >= '0' && ch <= '9') d = ch - '0';
-                    else if (base == 16 && ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-                    else if (base == 16 && ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+                    if (ch >= '0' && ch <= '9')
+                        d = ch - '0';
+                    else if (base == 16 && ch >= 'a' && ch <= 'f')
+                        d = ch - 'a' + 10;
+                    else if (base == 16 && ch >= 'A' && ch <= 'F')
+                        d = ch - 'A' + 10;
                     else {
                         fail(eXMLErrorUnknownCharacterEntity, p);
                         return false;
@@ -264,8 +285,7 @@ private:
         // Text that is still pending belongs to the innermost element.
         if (!flushText(frames_.back(), pos_)) return;
         while (frames_.size() > 1) {
-            if (frames_.back().insideTag && frames_.back().attributeState == 1)
-                storePendingAttribute(frames_.back());
+            if (frames_.back().insideTag && frames_.back().attributeState == 1) storePendingAttribute(frames_.back());
             if (!frames_.back().node->isDeclaration) warn(eXMLErrorMissingEndTag, pos_);
             closeElement();
         }
@@ -343,9 +363,7 @@ private:
             if (frame.attributeState == 1) storePendingAttribute(frame);
             endStartTag(frame, token == Token::ShortClose);
             return;
-        default:
-            fail(eXMLErrorUnexpectedToken, start);
-            return;
+        default: fail(eXMLErrorUnexpectedToken, start); return;
         }
     }
 
@@ -441,7 +459,8 @@ private:
         XMLNodeData* node = frame.node.get();
         const bool followsText = lastItemIsText(node) && !frame.commentAfterText;
         node->order.push_back(static_cast<int>(node->clears.size() << 2) | 3);
-        node->clears.push_back(XMLClear{marker.open, std::string(contentStart, static_cast<size_t>(closeAt - contentStart)), closeTag});
+        node->clears.push_back(
+            XMLClear{marker.open, std::string(contentStart, static_cast<size_t>(closeAt - contentStart)), closeTag});
         frame.commentAfterText = clearIndex_ == kCommentMarker && followsText;
         pos_ = closeAt + strlen(closeTag);
     }

@@ -51,8 +51,11 @@ public:
         ++styleChanges;
         styleFullscreen = fullscreen;
         ScreenRect m = frameMargins(fullscreen);
-        if (fullscreen) outer = ScreenRect{0, 0, clientWidth, clientHeight};
-        else outer.right = outer.left + clientWidth + m.left + m.right, outer.bottom = outer.top + clientHeight + m.top + m.bottom;
+        if (fullscreen)
+            outer = ScreenRect{0, 0, clientWidth, clientHeight};
+        else
+            outer.right = outer.left + clientWidth + m.left + m.right,
+            outer.bottom = outer.top + clientHeight + m.top + m.bottom;
     }
     void placeWindow(const ScreenRect& rect) override {
         ++placements;

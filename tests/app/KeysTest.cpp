@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
@@ -45,8 +44,10 @@ TEST_F(KeyState, ListenerEventsBecomeTableEntriesAndQueuedCodes) {
     for (const Case& c : cases) {
         DezozeduVaviva::clearKeys();
         for (const Step& step : c.steps) {
-            if (step.press) engine.keyPressed(step.event);
-            else engine.keyReleased(step.event);
+            if (step.press)
+                engine.keyPressed(step.event);
+            else
+                engine.keyReleased(step.event);
         }
         EXPECT_EQ(drainQueue(), c.queued) << c.name;
         for (int code = 0; code < DezozeduVaviva::kKeyCodes; ++code) {
@@ -87,14 +88,17 @@ TEST_F(KeyState, QueueHoldsTheFirst256InOrderThenReportsEmpty) {
 
 TEST(ScanCodeTable, MapsKeysToTheirPcCodes) {
     const std::map<int, int> expected = {
-        {SDL_SCANCODE_ESCAPE, 1},   {SDL_SCANCODE_1, 2},         {SDL_SCANCODE_7, 8},      {SDL_SCANCODE_8, 9},
-        {SDL_SCANCODE_9, 10},       {SDL_SCANCODE_0, 11},        {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_SPACE, 57},
-        {SDL_SCANCODE_F1, 59},      {SDL_SCANCODE_F4, 62},       {SDL_SCANCODE_F6, 64},    {SDL_SCANCODE_F10, 68},
-        {SDL_SCANCODE_F11, 87},     {SDL_SCANCODE_F12, 88},      {SDL_SCANCODE_UP, 200},   {SDL_SCANCODE_DOWN, 208},
-        {SDL_SCANCODE_LEFT, 203},   {SDL_SCANCODE_RIGHT, 205},   {SDL_SCANCODE_A, 30},     {SDL_SCANCODE_Z, 44},
-        {SDL_SCANCODE_Q, 16},       {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_RALT, 184},
-        {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_DELETE, 211}, {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_KP_0, 82},
-        {SDL_SCANCODE_UNKNOWN, 0},  {-5, 0},                     {SDL_NUM_SCANCODES, 0},
+        {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_1, 2},        {SDL_SCANCODE_7, 8},
+        {SDL_SCANCODE_8, 9},           {SDL_SCANCODE_9, 10},       {SDL_SCANCODE_0, 11},
+        {SDL_SCANCODE_RETURN, 28},     {SDL_SCANCODE_SPACE, 57},   {SDL_SCANCODE_F1, 59},
+        {SDL_SCANCODE_F4, 62},         {SDL_SCANCODE_F6, 64},      {SDL_SCANCODE_F10, 68},
+        {SDL_SCANCODE_F11, 87},        {SDL_SCANCODE_F12, 88},     {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_DOWN, 208},      {SDL_SCANCODE_LEFT, 203},   {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_Z, 44},       {SDL_SCANCODE_Q, 16},
+        {SDL_SCANCODE_KP_ENTER, 156},  {SDL_SCANCODE_RCTRL, 157},  {SDL_SCANCODE_RALT, 184},
+        {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_DELETE, 211}, {SDL_SCANCODE_LSHIFT, 42},
+        {SDL_SCANCODE_KP_0, 82},       {SDL_SCANCODE_UNKNOWN, 0},  {-5, 0},
+        {SDL_NUM_SCANCODES, 0},
     };
     for (const auto& [sdl, pc] : expected) EXPECT_EQ(pcScanCodeFromSdl(sdl), pc) << "SDL scancode " << sdl;
 }
@@ -210,15 +214,15 @@ TEST(HatRule, ReportsEnteredAndLeftDirectionsInFixedOrder) {
         uint32_t from, to;
         std::vector<std::pair<int, bool>> expected;
     } cases[] = {
-        {0, 4500, {{269, true}}},                         // up -> up-right: right only
-        {4500, 9000, {{266, false}}},                     // up-right -> right: release up only
+        {0, 4500, {{269, true}}},      // up -> up-right: right only
+        {4500, 9000, {{266, false}}},  // up-right -> right: release up only
         {kHatCentred, 0, {{266, true}}},
         {kHatCentred, 31500, {{266, true}, {268, true}}},  // up-left: up, then left
         {9000, 27000, {{269, false}, {268, true}}},
-        {13500, 22500, {{269, false}, {268, true}}},      // down stays held
+        {13500, 22500, {{269, false}, {268, true}}},  // down stays held
         {0, kHatCentred, {{266, false}}},
         {18000, 18000, {}},
-        {kHatCentred, 1234, {}},                          // a reading in no set
+        {kHatCentred, 1234, {}},  // a reading in no set
     };
     for (const Case& c : cases) {
         HatChange out[4];
@@ -235,12 +239,9 @@ TEST(ClickRule, NeedsLessThanTenPixelsAndLessThan300Milliseconds) {
         uint32_t pressTick, releaseTick;
         bool click;
     } cases[] = {
-        {9, 9, 1000, 1299, true},
-        {-9, -9, 1000, 1299, true},
-        {10, 0, 1000, 1001, false},
-        {0, -10, 1000, 1001, false},
-        {0, 0, 1000, 1300, false},
-        {0, 0, 0xFFFFFF00u, 0x20u, true},  // the tick counter wrapped: 288 ms
+        {9, 9, 1000, 1299, true},   {-9, -9, 1000, 1299, true},
+        {10, 0, 1000, 1001, false}, {0, -10, 1000, 1001, false},
+        {0, 0, 1000, 1300, false},  {0, 0, 0xFFFFFF00u, 0x20u, true},  // the tick counter wrapped: 288 ms
     };
     for (const Case& c : cases)
         EXPECT_EQ(isClick(100, 100, c.pressTick, 100 + c.dx, 100 + c.dy, c.releaseTick), c.click)

@@ -203,7 +203,8 @@ TEST_F(FrameDrawing, LetterboxBarsOnlyAroundAWiderFullscreenPicture) {
 }
 
 TEST_F(FrameDrawing, NoBarsAtTheDesignAspectOrInAWindow) {
-    for (auto values : {nineValues(0, 0, 0, 0, 300, 300, 1024, 768, 1), nineValues(0, 0, 0, 0, 300, 300, 1600, 1200, 0)}) {
+    for (auto values :
+         {nineValues(0, 0, 0, 0, 300, 300, 1024, 768, 1), nineValues(0, 0, 0, 0, 300, 300, 1600, 1200, 0)}) {
         resetPlatformState();
         fake = FakePlatform{};
         fake.settingsPresent = true;

@@ -72,7 +72,7 @@ TEST_F(CapturedMouse, RelativeMovesAndButtonsArriveInDesignCoordinates) {
     struct Expect {
         int x, y, kind, button, dx, dy;
     } expected[] = {
-        {656, 480, MouseMovedKind, 0, 10, 0},   {656, 448, MouseMovedKind, 0, 10, -20},
+        {656, 480, MouseMovedKind, 0, 10, 0},     {656, 448, MouseMovedKind, 0, 10, -20},
         {656, 448, MousePressedKind, 1, 10, -20}, {664, 448, MouseDraggedKind, 1, 5, -20},
         {664, 448, MouseReleasedKind, 1, 5, -20}, {664, 448, MouseReleasedKind, 1, 5, -20},
     };

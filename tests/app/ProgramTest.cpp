@@ -1,12 +1,11 @@
 // Runs the real program: one copy at a time, no crash without a display,
 // and offscreen frames written to a picture in both display modes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -107,7 +107,8 @@ TEST_F(WindowSettings, IncompleteOrDamagedStoreIsTreatedAsFirstRun) {
         SettingsValues values;
     } cases[] = {
         {"no file", false, {}},
-        {"eight of nine", true, [] {
+        {"eight of nine", true,
+         [] {
              SettingsValues v = nineValues(50, 60, 0, 0, 300, 300, 1024, 768, 0);
              v.erase(v.begin() + 4);
              return v;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Platform.h"
 #include "FakePlatform.h"
+#include "app/Platform.h"
 
 // A fresh temporary folder, removed with the object.
 class TempFolder {
@@ -32,12 +32,16 @@ public:
         const char* old = getenv(name);
         hadOld_ = old != nullptr;
         if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (hadOld_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
 private:
@@ -45,9 +49,10 @@ private:
     bool hadOld_ = false;
 };
 
-inline SettingsValues nineValues(int32_t windowX, int32_t windowY, int32_t consoleX, int32_t consoleY,
-                                 int32_t consoleW, int32_t consoleH, int32_t resX, int32_t resY, int32_t fullscreen) {
-    return SettingsValues{{"WindowX", windowX},      {"WindowY", windowY},      {"cWindowX", consoleX},
-                          {"cWindowY", consoleY},    {"cWindowSizeX", consoleW}, {"cWindowSizeY", consoleH},
-                          {"ResX", resX},            {"ResY", resY},            {"Fullscreen", fullscreen}};
+inline SettingsValues nineValues(int32_t windowX, int32_t windowY, int32_t consoleX, int32_t consoleY, int32_t consoleW,
+                                 int32_t consoleH, int32_t resX, int32_t resY, int32_t fullscreen) {
+    return SettingsValues{
+        {"WindowX", windowX},       {"WindowY", windowY},       {"cWindowX", consoleX}, {"cWindowY", consoleY},
+        {"cWindowSizeX", consoleW}, {"cWindowSizeY", consoleH}, {"ResX", resX},         {"ResY", resY},
+        {"Fullscreen", fullscreen}};
 }

@@ -42,7 +42,7 @@ TEST_F(WindowOps, DisplaySizeChoiceForBothModes) {
         unsigned fullW, fullH, windowW, windowH;
     } cases[] = {
         {all, 1920, 1200, 1280, 960, 1280, 960},
-        {all, 1280, 960, 1280, 960, 1024, 768},   // strictly smaller than the desktop
+        {all, 1280, 960, 1280, 960, 1024, 768},  // strictly smaller than the desktop
         {all, 1281, 960, 1280, 960, 1024, 768},
         {{{1024, 768}, {800, 600}}, 1024, 768, 1024, 768, 800, 600},
         {{{800, 600}, {1280, 1024}}, 1280, 1024, 800, 600, 800, 600},

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include "core/Array.h"
 #include "core/Bounds.h"
 #include "core/String.h"
 #include "core/StringMap.h"
 #include "core/Vector2.h"
-
-#include <gtest/gtest.h>
 
 TEST(StringTest, HashIsCachedAndRecomputedAfterChange) {
     String a("hello"), b("hello");

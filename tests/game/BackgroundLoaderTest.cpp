@@ -1,10 +1,10 @@
-#include "resources/BackgroundLoader.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "resources/BackgroundLoader.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
 // The bitmap font the build renders for the demo (tools/font): read back
 // through GfxFont with the game's spacing, every character must be found
 // at its place and advance exactly as the TrueType font does.
+#include <ft2build.h>
+#include <gtest/gtest.h>
+
 #include "PngFile.h"
 #include "TextPainter.h"
 #include "graphics/Image.h"
 #include "text/GfxFont.h"
-
-#include <gtest/gtest.h>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <filesystem>

@@ -4,7 +4,6 @@
 // events. The scene engine is a stand-in that records what reaches it and
 // hosts a real Lua state, so the save game and "loadGame()" run for real.
 #include "ShellTestSupport.h"
-
 #include "platform/gfx/GfxRecordingDevice.h"
 #include "script/LuaVM.h"
 #include "text/JLabel.h"
@@ -298,9 +297,9 @@ TEST_F(GameShellTest, DebugSequenceSwitchesDebugModeOn) {
     scene->keys.clear();
     type({1, 8, 9, 10, 64, 2});
     EXPECT_EQ(scene->keys, (std::vector<int>{1, 8, 9, 10, 64, 2}));
-    EXPECT_EQ(scene->calls, (std::vector<std::string>{"changeScreen SCREEN_TITLE", "ids", "polygons", "coordinates",
-                                                      "reloadAll", "visible BUTTON_SHOW_ALL_LEVELS",
-                                                      "visible SKIP_CONVERSATION"}));
+    EXPECT_EQ(scene->calls,
+              (std::vector<std::string>{"changeScreen SCREEN_TITLE", "ids", "polygons", "coordinates", "reloadAll",
+                                        "visible BUTTON_SHOW_ALL_LEVELS", "visible SKIP_CONVERSATION"}));
 }
 
 TEST_F(GameShellTest, QuitCommandWorksOnlyInTheGamePhase) {

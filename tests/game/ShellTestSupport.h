@@ -1,5 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "PngFile.h"
 #include "app/DezozeduVaviva.h"
 #include "app/Platform.h"
@@ -11,14 +19,6 @@
 #include "resources/ResourceManager.h"
 #include "resources/ResourcePaths.h"
 #include "sound/Sound.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 // A throw-away game folder: <root>/bin is the program's folder, loose
 // content lives below <root>/res/. The settings file goes to <root>/config.

@@ -2,20 +2,19 @@
 // build lays out (game/bin with the bundles "res" and "preload"): the real
 // scene engine built on the loader thread, the recording graphics device, a
 // test clock and injected mouse input.
-#include "ShellTestSupport.h"
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
 
+#include "ShellTestSupport.h"
+#include "game/VeskGameScene.h"
 #include "platform/gfx/GfxRecordingDevice.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
 #include "vesk/components/VeskImage.h"
-#include "game/VeskGameScene.h"
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <chrono>
-#include <memory>
-#include <thread>
 
 namespace {
 
@@ -144,8 +143,8 @@ TEST_F(TitleScreenTest, SaveGameWrittenByTheScriptsIsReadAtTheNextStart) {
     for (int run = 1; run <= 3; ++run) {
         start();
         shell->waitForLoad();
-        EXPECT_NE(readSave().find("starts = " + std::to_string(run) + ","), std::string::npos)
-            << "run " << run << ":\n" << readSave();
+        EXPECT_NE(readSave().find("starts = " + std::to_string(run) + ","), std::string::npos) << "run " << run << ":\n"
+                                                                                               << readSave();
         stop();
     }
     std::filesystem::current_path(previous);

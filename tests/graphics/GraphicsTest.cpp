@@ -1,14 +1,13 @@
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxRecordingDevice.h"
-
-#include "TestPictures.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+
+#include "TestPictures.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxRecordingDevice.h"
 
 namespace {
 
@@ -161,7 +160,8 @@ TEST_F(GraphicsFixture, FillRectCornerColoursTakeCurrentAlpha) {
     EXPECT_FLOAT_EQ(py(v[0]), 20);
     EXPECT_FLOAT_EQ(px(v[2]), 40);
     EXPECT_FLOAT_EQ(py(v[2]), 60);
-    for (int i = 6; i < 12; ++i) EXPECT_EQ(v[size_t(i)].colour, 0x7F00FF00u) << "all-zero corners use the current colour";
+    for (int i = 6; i < 12; ++i)
+        EXPECT_EQ(v[size_t(i)].colour, 0x7F00FF00u) << "all-zero corners use the current colour";
 }
 
 TEST_F(GraphicsFixture, AnchorsMoveTheImageByItsSize) {
@@ -244,7 +244,8 @@ TEST_F(GraphicsFixture, TiledPictureDrawsEachTileBesideAndBelowTheOthers) {
     Graphics::flush();
     std::vector<std::pair<float, float>> corners;
     for (const auto& call : device->drawCalls())
-        for (size_t i = 0; i < call.vertices.size(); i += 6) corners.emplace_back(px(call.vertices[i]), py(call.vertices[i]));
+        for (size_t i = 0; i < call.vertices.size(); i += 6)
+            corners.emplace_back(px(call.vertices[i]), py(call.vertices[i]));
     const std::vector<std::pair<float, float>> expected = {{160, 75}, {190, 75}, {160, 95}, {190, 95}};
     EXPECT_EQ(corners, expected);
 
@@ -278,7 +279,8 @@ TEST_F(GraphicsFixture, FillQuadTextureCornersAndFlips) {
     };
     for (const Case& c : cases) {
         device->clearRecords();
-        graphics->fillQuad(p1, p2, p3, p4, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x80FFFFFFu, a, c.flipH, c.flipV, 0.5f);
+        graphics->fillQuad(p1, p2, p3, p4, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x80FFFFFFu, a, c.flipH, c.flipV,
+                           0.5f);
         Graphics::flush();
         ASSERT_EQ(device->drawCalls().size(), 1u);
         const auto& v = device->drawCalls()[0].vertices;
@@ -317,11 +319,10 @@ TEST_F(GraphicsFixture, ArcsUseSegmentsByTheirSize) {
         float start, end;
         int lines;
     } cases[] = {
-        {100, 100, 0, 0, 20},        // small: at least 20 per turn
-        {1000, 1000, 0, 360, 60},    // large: at most 60 per turn
-        {1000, 1000, 0, 90, 15},
-        {400, 400, -360, 0, 40},     // -360 becomes 360: 360 .. 0 wraps to a full turn
-        {400, 400, 270, 90, 20},     // wraps past 360
+        {100, 100, 0, 0, 20},                               // small: at least 20 per turn
+        {1000, 1000, 0, 360, 60},                           // large: at most 60 per turn
+        {1000, 1000, 0, 90, 15},  {400, 400, -360, 0, 40},  // -360 becomes 360: 360 .. 0 wraps to a full turn
+        {400, 400, 270, 90, 20},                            // wraps past 360
     };
     for (const Case& c : cases) {
         device->clearRecords();
@@ -338,7 +339,7 @@ TEST_F(GraphicsFixture, ArcsUseSegmentsByTheirSize) {
     EXPECT_EQ(device->drawCalls()[0].type, GfxPrimitive::TriangleList);
     EXPECT_FLOAT_EQ(px(v[0]), 50);
     EXPECT_FLOAT_EQ(py(v[0]), 25);
-    EXPECT_NEAR(px(v[1]), 100, 1e-3);  // 0 degrees: right
+    EXPECT_NEAR(px(v[1]), 100, 1e-3);     // 0 degrees: right
     EXPECT_NEAR(px(v.back()), 50, 1e-3);  // 90 degrees: top
     EXPECT_NEAR(py(v.back()), 0, 1e-3);
     EXPECT_EQ(v[0].colour, 0x7F00FF00u);
@@ -473,7 +474,10 @@ TEST_F(GraphicsFixture, ResetPathRestoresBlankImagesAndCallsTheHookOnce) {
 class CountingLabel : public GraphicsTextLabel {
 public:
     explicit CountingLabel(std::vector<String>* drawn) : drawn_(drawn) {}
-    void setText(const String& text) override { text_ = text; ++fills; }
+    void setText(const String& text) override {
+        text_ = text;
+        ++fills;
+    }
     const String& text() const override { return text_; }
     float measuredWidth() override { return 8.0f * static_cast<float>(text_.length()); }
     float measuredHeight() override { return 10.0f; }

@@ -1,17 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "TestPictures.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageDecoders.h"
 #include "platform/Display.h"
 #include "platform/Log.h"
 #include "platform/gfx/GfxRecordingDevice.h"
-
-#include "TestPictures.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <thread>
 
 namespace {
 
@@ -146,7 +145,7 @@ TEST(ImageDecoders, DxtBlocksDecodeToTheirColours) {
     ASSERT_TRUE(decodeDxt(GfxFormat::DXT1, colourBlock, 8, 4, 4, out));
     EXPECT_EQ(out.pixels[0], 0xFFFF0000u);
     EXPECT_EQ(out.pixels[4], 0xFF0000FFu);
-    EXPECT_EQ(out.pixels[8], 0xFFAA0055u);   // 2/3 red + 1/3 blue
+    EXPECT_EQ(out.pixels[8], 0xFFAA0055u);  // 2/3 red + 1/3 blue
     EXPECT_EQ(out.pixels[12], 0xFF5500AAu);
 
     // Three-colour mode (c0 <= c1): index 3 is transparent black.

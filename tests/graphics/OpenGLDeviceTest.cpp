@@ -1,13 +1,3 @@
-#include "OpenGLTestWindow.h"
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "graphics/ImageDecoders.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "platform/gfx/GfxRecordingDevice.h"
-
-#include "TestPictures.h"
-
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +7,15 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "OpenGLTestWindow.h"
+#include "TestPictures.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/ImageDecoders.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/GfxRecordingDevice.h"
 
 namespace {
 
@@ -29,9 +28,7 @@ protected:
         ASSERT_TRUE(graphics->beginScene());
         graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF000000u, 1.0f);
     }
-    void TearDown() override {
-        gl.close();
-    }
+    void TearDown() override { gl.close(); }
 
     // The colour of a back-buffer pixel. The back buffer, like a display
     // mode's format, may keep no alpha: only red, green and blue count.
@@ -60,8 +57,7 @@ protected:
 ::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 1) {
     for (int shift = 0; shift < 32; shift += 8) {
         const int a = int((actual >> shift) & 255), e = int((expected >> shift) & 255);
-        if (std::abs(a - e) > tolerance)
-        {
+        if (std::abs(a - e) > tolerance) {
             char text[64];
             std::snprintf(text, sizeof text, "0x%08X is not 0x%08X", actual, expected);
             return ::testing::AssertionFailure() << text;
@@ -90,10 +86,10 @@ TEST_F(OpenGLFixture, ShapesLandOnExactPixels) {
         int x, y;
         uint32_t argb;
     } probes[] = {
-        {10, 10, 0xFFFF0000u},  {9, 10, 0xFF000000u},  {10, 9, 0xFF000000u}, {59, 59, 0xFFFF0000u},
-        {109, 59, 0xFFFFFF00u}, {110, 59, 0xFF000000u}, {109, 60, 0xFF000000u},
-        {310, 20, 0xBF00007Fu}, {450, 100, 0xFF00FF00u}, {450, 101, 0xFF000000u}, {450, 99, 0xFF000000u},
-        {20, 20, 0x00000000u},  {29, 29, 0x00000000u}, {30, 30, 0xFFFF0000u},
+        {10, 10, 0xFFFF0000u},   {9, 10, 0xFF000000u},    {10, 9, 0xFF000000u},   {59, 59, 0xFFFF0000u},
+        {109, 59, 0xFFFFFF00u},  {110, 59, 0xFF000000u},  {109, 60, 0xFF000000u}, {310, 20, 0xBF00007Fu},
+        {450, 100, 0xFF00FF00u}, {450, 101, 0xFF000000u}, {450, 99, 0xFF000000u}, {20, 20, 0x00000000u},
+        {29, 29, 0x00000000u},   {30, 30, 0xFFFF0000u},
     };
     for (const Probe& p : probes) EXPECT_TRUE(near(pixel(p.x, p.y), p.argb & 0xFFFFFFu)) << "at " << p.x << "," << p.y;
     // Corner colours blend across each triangle: the centre lies on the
@@ -113,20 +109,28 @@ TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
     Image* image = ImageCache::registerImageFromBytes("images\\quad.png", png.data(), png.size());
     ASSERT_NE(image->texture(), nullptr);
 
-    graphics->drawImage(image, 100, 100);  // 1:1 at an integer position
+    graphics->drawImage(image, 100, 100);                                   // 1:1 at an integer position
     graphics->drawImageScaled(image, 600, 400, 5, 0xFFFFFF, 25.0f, 25.0f);  // centred, 100 x 100
-    graphics->drawImage(image, 300, 100, 0, 0x00FFFF, 1.0f);  // tinted: red loses its red
+    graphics->drawImage(image, 300, 100, 0, 0x00FFFF, 1.0f);                // tinted: red loses its red
 
     const struct Probe {
         int x, y;
         uint32_t argb;
     } probes[] = {
-        {100, 100, 0xFFFF0000u}, {103, 100, 0xFF00FF00u}, {100, 103, 0xFF0000FFu}, {103, 103, 0xBF808080u},
+        {100, 100, 0xFFFF0000u},
+        {103, 100, 0xFF00FF00u},
+        {100, 103, 0xFF0000FFu},
+        {103, 103, 0xBF808080u},
         {104, 100, 0xFF000000u},
         // Texel centres of the 25x picture (550..649, 350..449).
-        {562, 362, 0xFFFF0000u}, {637, 362, 0xFF00FF00u}, {562, 437, 0xFF0000FFu}, {637, 437, 0xBF808080u},
-        {549, 349, 0xFF000000u}, {650, 450, 0xFF000000u},
-        {300, 100, 0xFF000000u}, {303, 100, 0xFF00FF00u},
+        {562, 362, 0xFFFF0000u},
+        {637, 362, 0xFF00FF00u},
+        {562, 437, 0xFF0000FFu},
+        {637, 437, 0xBF808080u},
+        {549, 349, 0xFF000000u},
+        {650, 450, 0xFF000000u},
+        {300, 100, 0xFF000000u},
+        {303, 100, 0xFF00FF00u},
     };
     for (const Probe& p : probes) EXPECT_TRUE(near(pixel(p.x, p.y), p.argb & 0xFFFFFFu)) << "at " << p.x << "," << p.y;
 

@@ -1,10 +1,10 @@
-#include "platform/gfx/QuadSprites.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "platform/gfx/QuadSprites.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ QuadSpriteSpace pixelSpace(float flipY = 1.0f) {
 // top-left, top-right, bottom-right, top-left, bottom-right, bottom-left.
 // (left, top) is in target pixels with y down; vertex y points up and the
 // vertices carry the same half-pixel shift as real batches.
-std::vector<GfxVertex> quad(float left, float top, float w, float h, uint32_t colour = 0xFFFFFFFFu,
-                            float u0 = 0.25f, float v0 = 0.5f, float u1 = 0.75f, float v1 = 1.0f) {
+std::vector<GfxVertex> quad(float left, float top, float w, float h, uint32_t colour = 0xFFFFFFFFu, float u0 = 0.25f,
+                            float v0 = 0.5f, float u1 = 0.75f, float v1 = 1.0f) {
     const float x0 = left - 0.5f, x1 = left + w - 0.5f;
     const float yTop = 100.0f - top + 0.5f, yBottom = 100.0f - (top + h) + 0.5f;
     const GfxVertex tl{x0, yTop, 1, colour, u0, v0}, tr{x1, yTop, 1, colour, u1, v0};

@@ -2,11 +2,11 @@
 
 // Picture files built in memory for the tests (no checked-in binaries).
 
-#include "graphics/PngEncoder.h"
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "graphics/PngEncoder.h"
 
 // A PNG of width x height RGBA pixels given as ARGB words.
 inline std::vector<uint8_t> makePng(int width, int height, const std::vector<uint32_t>& argb) {
@@ -14,7 +14,8 @@ inline std::vector<uint8_t> makePng(int width, int height, const std::vector<uin
 }
 
 inline std::vector<uint8_t> makeSolidPng(int width, int height, uint32_t argb) {
-    return makePng(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), argb));
+    return makePng(width, height,
+                   std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), argb));
 }
 
 inline void putLe32(std::vector<uint8_t>& v, size_t at, uint32_t value) {

@@ -1,16 +1,16 @@
 // Image and sound atlases read from bundle entries, against a stand-in image
 // store and sound registry: what is created, progress, clean-up and the
 // refusal of damaged atlases.
+#include <gtest/gtest.h>
+
+#include <functional>
+
 #include "AtlasWriter.h"
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "platform/Log.h"
 #include "resources/Atlas.h"
 #include "resources/ResourceManager.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
 
 using AtlasTool::ImageAtlasEntry;
 using BundleTool::BundleWriter;
@@ -92,7 +92,8 @@ TEST(ImageAtlas, FlagIsTrueOnlyAboveZero) {
 }
 
 TEST(ImageAtlas, UnnamedPicturesAreKeptButNotRegistered) {
-    LoadedAtlas loaded(AtlasTool::encodeImageAtlas({{'p'}, {'q'}}, {{"", 1, fields(4, 4)}, {"named", 0, fields(2, 2)}}));
+    LoadedAtlas loaded(
+        AtlasTool::encodeImageAtlas({{'p'}, {'q'}}, {{"", 1, fields(4, 4)}, {"named", 0, fields(2, 2)}}));
     ASSERT_EQ(loaded.content.pictures.size(), 2u);
     EXPECT_EQ(loaded.content.pictures[0]->pageId, 1);
     EXPECT_EQ(loaded.content.registered, (std::vector<std::string>{"named"}));
@@ -174,23 +175,25 @@ TEST_P(DamagedImageAtlas, IsRefusedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedImageAtlas,
-    ::testing::Values(
-        DamageCase{"PageIndexPastTheLastPage", [] { return withInt(goodAtlas(), pageIndexAt, 1); }},
-        DamageCase{"NegativePageIndex", [] { return withInt(goodAtlas(), pageIndexAt, -1); }},
-        DamageCase{"NegativePageCount", [] { return withInt(goodAtlas(), pageCountAt, -2); }},
-        DamageCase{"HugePageCount", [] { return withInt(goodAtlas(), pageCountAt, 0x10000000); }},
-        DamageCase{"PageLongerThanTheAtlas", [] { return withInt(goodAtlas(), pageLengthAt, 5000); }},
-        DamageCase{"NegativePageLength", [] { return withInt(goodAtlas(), pageLengthAt, -1); }},
-        DamageCase{"EntryCountBeyondTheData", [] { return withInt(goodAtlas(), entryCountAt, 3); }},
-        DamageCase{"NegativeEntryCount", [] { return withInt(goodAtlas(), entryCountAt, -1); }},
-        DamageCase{"NameLongerThanTheAtlas", [] { return withInt(goodAtlas(), nameLengthAt, 1 << 30); }},
-        DamageCase{"CutInsideTheLastEntry",
-                   [] {
-                       auto b = goodAtlas();
-                       b.resize(b.size() - 3);
-                       return b;
-                   }},
-        DamageCase{"OnlyTheMagic", [] { return std::vector<uint8_t>{'A', 'T', 'L', 'A', 'S'}; }}),
+    ::testing::Values(DamageCase{"PageIndexPastTheLastPage", [] { return withInt(goodAtlas(), pageIndexAt, 1); }},
+                      DamageCase{"NegativePageIndex", [] { return withInt(goodAtlas(), pageIndexAt, -1); }},
+                      DamageCase{"NegativePageCount", [] { return withInt(goodAtlas(), pageCountAt, -2); }},
+                      DamageCase{"HugePageCount", [] { return withInt(goodAtlas(), pageCountAt, 0x10000000); }},
+                      DamageCase{"PageLongerThanTheAtlas", [] { return withInt(goodAtlas(), pageLengthAt, 5000); }},
+                      DamageCase{"NegativePageLength", [] { return withInt(goodAtlas(), pageLengthAt, -1); }},
+                      DamageCase{"EntryCountBeyondTheData", [] { return withInt(goodAtlas(), entryCountAt, 3); }},
+                      DamageCase{"NegativeEntryCount", [] { return withInt(goodAtlas(), entryCountAt, -1); }},
+                      DamageCase{"NameLongerThanTheAtlas", [] { return withInt(goodAtlas(), nameLengthAt, 1 << 30); }},
+                      DamageCase{"CutInsideTheLastEntry",
+                                 [] {
+                                     auto b = goodAtlas();
+                                     b.resize(b.size() - 3);
+                                     return b;
+                                 }},
+                      DamageCase{"OnlyTheMagic",
+                                 [] {
+                                     return std::vector<uint8_t>{'A', 'T', 'L', 'A', 'S'};
+                                 }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SoundAtlas, SoundsFollowAtlasOrderIncludingUnnamed) {
@@ -209,9 +212,9 @@ TEST(SoundAtlas, DamagedCountsAndLengthsAreRefused) {
     const std::vector<uint8_t> good = AtlasTool::encodeSoundAtlas({{"a", {'x'}}, {"b", {'y'}}});
     // Offsets: magic 0..7, soundCount 8, first nameLength 12, name 16,
     // dataLength 17.
-    const std::vector<std::vector<uint8_t>> damaged = {
-        withInt(good, 8, -1), withInt(good, 8, 3), withInt(good, 8, 0x7fffffff),
-        withInt(good, 12, 1000), withInt(good, 17, -4), withInt(good, 17, 100)};
+    const std::vector<std::vector<uint8_t>> damaged = {withInt(good, 8, -1),         withInt(good, 8, 3),
+                                                       withInt(good, 8, 0x7fffffff), withInt(good, 12, 1000),
+                                                       withInt(good, 17, -4),        withInt(good, 17, 100)};
     for (size_t i = 0; i < damaged.size(); ++i) {
         LoadedAtlas loaded(damaged[i], Storage::stored);
         EXPECT_TRUE(loaded.content.sounds.empty()) << "case " << i;

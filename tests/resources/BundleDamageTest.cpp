@@ -1,14 +1,14 @@
 // Damaged bundles and gzip members are refused without reading outside the
 // file, and the entries before the damage stay readable.
-#include "GameFolder.h"
-#include "platform/Log.h"
-#include "resources/DataInputStream.h"
-#include "resources/ResourceManager.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <functional>
+
+#include "GameFolder.h"
+#include "platform/Log.h"
+#include "resources/DataInputStream.h"
+#include "resources/ResourceManager.h"
 
 using BundleTool::BundleWriter;
 
@@ -16,7 +16,9 @@ namespace {
 
 const std::string payload = "The quick brown fox jumps over the lazy dog, again and again and again.";
 
-std::vector<uint8_t> goodMember() { return BundleTool::gzipMember(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()); }
+std::vector<uint8_t> goodMember() {
+    return BundleTool::gzipMember(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+}
 
 // A member with every optional header field (extra, name, comment, header
 // CRC), built by hand around raw deflate data.
@@ -38,7 +40,8 @@ std::vector<uint8_t> memberWithAllHeaderFields() {
     raw.resize(z.total_out);
     deflateEnd(&z);
     out.insert(out.end(), raw.begin(), raw.end());
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size())));
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size())));
     for (uint32_t v : {crc, static_cast<uint32_t>(payload.size())})
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return out;
@@ -97,20 +100,26 @@ const int payloadSize = static_cast<int>(payload.size());
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GzipEntry,
-    ::testing::Values(
-        GzipCase{"Intact", goodMember, 1, payloadSize},
-        GzipCase{"OptionalHeaderFieldsAreSkipped", memberWithAllHeaderFields, 1, payloadSize},
-        GzipCase{"WrongCrc", changed([](auto& m) { m[m.size() - 8] ^= 0x01; }), 1, -1},
-        GzipCase{"IsizeTooLarge", changed([](auto& m) { m[m.size() - 4] += 1; }), 1, -1},
-        GzipCase{"IsizeTooSmall", changed([](auto& m) { m[m.size() - 4] -= 1; }), 1, -1},
-        GzipCase{"IsizeAbsurd", changed([](auto& m) { m[m.size() - 1] = 0x7f; }), 1, -1},
-        GzipCase{"BadMagic", changed([](auto& m) { m[1] = 0x8c; }), 1, -1},
-        GzipCase{"BadMethod", changed([](auto& m) { m[2] = 7; }), 1, -1},
-        GzipCase{"ReservedFlagBit", changed([](auto& m) { m[3] |= 0x20; }), 1, -1},
-        GzipCase{"DamagedDeflateData", changed([](auto& m) { for (size_t i = 10; i < m.size() - 8; ++i) m[i] ^= 0x5a; }), 1, -1},
-        GzipCase{"CutShort", changed([](auto& m) { m.erase(m.begin() + 14, m.end() - 8); }), 1, -1},
-        GzipCase{"TooShortForATrailer", [] { return std::vector<uint8_t>{0x1f, 0x8b, 8, 0}; }, 1, -1},
-        GzipCase{"UnknownCompressionCode", goodMember, 2, -1}),
+    ::testing::Values(GzipCase{"Intact", goodMember, 1, payloadSize},
+                      GzipCase{"OptionalHeaderFieldsAreSkipped", memberWithAllHeaderFields, 1, payloadSize},
+                      GzipCase{"WrongCrc", changed([](auto& m) { m[m.size() - 8] ^= 0x01; }), 1, -1},
+                      GzipCase{"IsizeTooLarge", changed([](auto& m) { m[m.size() - 4] += 1; }), 1, -1},
+                      GzipCase{"IsizeTooSmall", changed([](auto& m) { m[m.size() - 4] -= 1; }), 1, -1},
+                      GzipCase{"IsizeAbsurd", changed([](auto& m) { m[m.size() - 1] = 0x7f; }), 1, -1},
+                      GzipCase{"BadMagic", changed([](auto& m) { m[1] = 0x8c; }), 1, -1},
+                      GzipCase{"BadMethod", changed([](auto& m) { m[2] = 7; }), 1, -1},
+                      GzipCase{"ReservedFlagBit", changed([](auto& m) { m[3] |= 0x20; }), 1, -1},
+                      GzipCase{"DamagedDeflateData", changed([](auto& m) {
+                                   for (size_t i = 10; i < m.size() - 8; ++i) m[i] ^= 0x5a;
+                               }),
+                               1, -1},
+                      GzipCase{"CutShort", changed([](auto& m) { m.erase(m.begin() + 14, m.end() - 8); }), 1, -1},
+                      GzipCase{"TooShortForATrailer",
+                               [] {
+                                   return std::vector<uint8_t>{0x1f, 0x8b, 8, 0};
+                               },
+                               1, -1},
+                      GzipCase{"UnknownCompressionCode", goodMember, 2, -1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Bundles whose record sequence itself is damaged.
@@ -143,38 +152,48 @@ TEST_P(DamagedLayout, ScanStopsSafely) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedLayout,
-    ::testing::Values(
-        LayoutCase{"NameCutOffByEndOfFile",
-                   [](BundleWriter& w) {
-                       w.addRaw("a", 0, bytesOf("A"));
-                       w.appendInt(40);
-                       w.appendBytes(bytesOf("short"));
-                   },
-                   {"a"}, "a", 1},
-        LayoutCase{"NegativeNameLength",
-                   [](BundleWriter& w) {
-                       w.addRaw("a", 0, bytesOf("A"));
-                       w.appendInt(-5);
-                       w.appendBytes(bytesOf("garbage-garbage"));
-                   },
-                   {"a"}, "a", 1},
-        LayoutCase{"DataLengthBeyondTheFile",
-                   [](BundleWriter& w) { w.addRaw("big", 0, 1000, bytesOf("only a few bytes")); },
-                   {"big"}, "big", -1},
-        LayoutCase{"NegativeDataLengthEndsTheScan",
-                   [](BundleWriter& w) {
-                       w.addRaw("neg", 0, -8, {});
-                       w.addRaw("after", 0, bytesOf("never reached"));
-                   },
-                   {"neg"}, "after", -1},
-        LayoutCase{"HeaderCutAfterName",
-                   [](BundleWriter& w) {
-                       w.appendInt(4);
-                       w.appendBytes(bytesOf("name"));
-                       w.appendBytes({0, 0});
-                   },
-                   {"name"}, "name", -1},
-        LayoutCase{"ZeroDataLength", [](BundleWriter& w) { w.addRaw("zero", 0, {}); }, {"zero"}, "zero", -1}),
+    ::testing::Values(LayoutCase{"NameCutOffByEndOfFile",
+                                 [](BundleWriter& w) {
+                                     w.addRaw("a", 0, bytesOf("A"));
+                                     w.appendInt(40);
+                                     w.appendBytes(bytesOf("short"));
+                                 },
+                                 {"a"},
+                                 "a",
+                                 1},
+                      LayoutCase{"NegativeNameLength",
+                                 [](BundleWriter& w) {
+                                     w.addRaw("a", 0, bytesOf("A"));
+                                     w.appendInt(-5);
+                                     w.appendBytes(bytesOf("garbage-garbage"));
+                                 },
+                                 {"a"},
+                                 "a",
+                                 1},
+                      LayoutCase{"DataLengthBeyondTheFile",
+                                 [](BundleWriter& w) { w.addRaw("big", 0, 1000, bytesOf("only a few bytes")); },
+                                 {"big"},
+                                 "big",
+                                 -1},
+                      LayoutCase{"NegativeDataLengthEndsTheScan",
+                                 [](BundleWriter& w) {
+                                     w.addRaw("neg", 0, -8, {});
+                                     w.addRaw("after", 0, bytesOf("never reached"));
+                                 },
+                                 {"neg"},
+                                 "after",
+                                 -1},
+                      LayoutCase{"HeaderCutAfterName",
+                                 [](BundleWriter& w) {
+                                     w.appendInt(4);
+                                     w.appendBytes(bytesOf("name"));
+                                     w.appendBytes({0, 0});
+                                 },
+                                 {"name"},
+                                 "name",
+                                 -1},
+                      LayoutCase{
+                          "ZeroDataLength", [](BundleWriter& w) { w.addRaw("zero", 0, {}); }, {"zero"}, "zero", -1}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(BundleFile, MissingOrEmptyBundleGivesZero) {

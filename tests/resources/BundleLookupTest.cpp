@@ -1,15 +1,15 @@
 // Finding resources on disk and in bundles, bundle damage, gzip checks and
 // the byte order of number reads.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "platform/Log.h"
 #include "resources/DataInputStream.h"
 #include "resources/ResourceManager.h"
-
-#include <gtest/gtest.h>
-#include <zlib.h>
-
-#include <cstring>
 
 using BundleTool::BundleWriter;
 using BundleTool::Storage;
@@ -25,7 +25,7 @@ struct Record {
 struct LookupCase {
     const char* label;
     std::vector<std::pair<std::string, std::string>> looseFiles;  // below the game root
-    const char* bundleFile;                                         // written in bin/, or null
+    const char* bundleFile;                                       // written in bin/, or null
     std::vector<Record> records;
     const char* registeredBundle;  // passed to setBundle, or null
     const char* request;
@@ -77,32 +77,65 @@ const Record end{};
 INSTANTIATE_TEST_SUITE_P(
     Cases, BundleLookup,
     ::testing::Values(
-        LookupCase{"BundleWinsOverDiskWhenRegistered", {{"bin/a.txt", "disk"}}, "res", {{"a.txt", "bundle"}}, "res",
-                   "a.txt", "bundle"},
-        LookupCase{"DiskOnlyNameHiddenByRegisteredBundle", {{"bin/only.txt", "disk"}}, "res",
-                   {{"other.txt", "x"}}, "res", "only.txt", nullptr},
-        LookupCase{"FallbackToDefaultBundleWhenNoneRegistered", {}, "mainbundle.bar", {{"a.txt", "fallback"}},
-                   nullptr, "a.txt", "fallback"},
-        LookupCase{"DiskFirstWhenNoBundleRegistered", {{"bin/a.txt", "disk"}}, "mainbundle.bar",
-                   {{"a.txt", "fallback"}}, nullptr, "a.txt", "disk"},
+        LookupCase{"BundleWinsOverDiskWhenRegistered",
+                   {{"bin/a.txt", "disk"}},
+                   "res",
+                   {{"a.txt", "bundle"}},
+                   "res",
+                   "a.txt",
+                   "bundle"},
+        LookupCase{"DiskOnlyNameHiddenByRegisteredBundle",
+                   {{"bin/only.txt", "disk"}},
+                   "res",
+                   {{"other.txt", "x"}},
+                   "res",
+                   "only.txt",
+                   nullptr},
+        LookupCase{"FallbackToDefaultBundleWhenNoneRegistered",
+                   {},
+                   "mainbundle.bar",
+                   {{"a.txt", "fallback"}},
+                   nullptr,
+                   "a.txt",
+                   "fallback"},
+        LookupCase{"DiskFirstWhenNoBundleRegistered",
+                   {{"bin/a.txt", "disk"}},
+                   "mainbundle.bar",
+                   {{"a.txt", "fallback"}},
+                   nullptr,
+                   "a.txt",
+                   "disk"},
         LookupCase{"EmptyBundleLeavesDiskInCharge", {{"bin/a.txt", "disk"}}, "res", {}, "res", "a.txt", "disk"},
         LookupCase{"EmptyBundleFindsNothingElse", {}, "res", {}, "res", "b.txt", nullptr},
-        LookupCase{"EmptyLooseFileFallsThroughToBundle", {{"bin/a.txt", ""}}, "mainbundle.bar",
-                   {{"a.txt", "bundle"}}, nullptr, "a.txt", "bundle"},
+        LookupCase{"EmptyLooseFileFallsThroughToBundle",
+                   {{"bin/a.txt", ""}},
+                   "mainbundle.bar",
+                   {{"a.txt", "bundle"}},
+                   nullptr,
+                   "a.txt",
+                   "bundle"},
         LookupCase{"SuffixMatchFindsFolderEntry", {}, "res", {{"images/a.png", "A"}}, "res", "a.png", "A"},
-        LookupCase{"FirstRecordEndingWithTheNameWins", {}, "res",
-                   {{"images/xa.png", "XA"}, {"images/a.png", "A"}}, "res", "a.png", "XA"},
-        LookupCase{"StoredNameShorterThanRequestDoesNotMatch", {}, "res", {{"a.txt", "A"}}, "res", "b/a.txt",
-                   nullptr},
+        LookupCase{"FirstRecordEndingWithTheNameWins",
+                   {},
+                   "res",
+                   {{"images/xa.png", "XA"}, {"images/a.png", "A"}},
+                   "res",
+                   "a.png",
+                   "XA"},
+        LookupCase{"StoredNameShorterThanRequestDoesNotMatch", {}, "res", {{"a.txt", "A"}}, "res", "b/a.txt", nullptr},
         LookupCase{"MatchIsCaseSensitive", {}, "res", {{"images/A.png", "A"}}, "res", "images/a.png", nullptr},
-        LookupCase{"EmptyNameEndsTheBundle", {}, "res", {{"x.txt", "X"}, end, {"y.txt", "Y"}}, "res", "y.txt",
-                   nullptr},
-        LookupCase{"RecordsBeforeTheEndStayReadable", {}, "res", {{"x.txt", "X"}, end, {"y.txt", "Y"}}, "res",
-                   "x.txt", "X"},
-        LookupCase{"FolderIsNotALooseResource", {{"bin/dir/x.txt", "x"}}, "mainbundle.bar", {{"dir", "entry"}},
-                   nullptr, "dir", "entry"},
-        LookupCase{"GzipEntryIsDecoded", {}, "res", {{"g.txt", "zipped text", Storage::gzip}}, "res", "g.txt",
-                   "zipped text"}),
+        LookupCase{"EmptyNameEndsTheBundle", {}, "res", {{"x.txt", "X"}, end, {"y.txt", "Y"}}, "res", "y.txt", nullptr},
+        LookupCase{
+            "RecordsBeforeTheEndStayReadable", {}, "res", {{"x.txt", "X"}, end, {"y.txt", "Y"}}, "res", "x.txt", "X"},
+        LookupCase{"FolderIsNotALooseResource",
+                   {{"bin/dir/x.txt", "x"}},
+                   "mainbundle.bar",
+                   {{"dir", "entry"}},
+                   nullptr,
+                   "dir",
+                   "entry"},
+        LookupCase{
+            "GzipEntryIsDecoded", {}, "res", {{"g.txt", "zipped text", Storage::gzip}}, "res", "g.txt", "zipped text"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A larger, less regular text than the table's, so the deflate data spans

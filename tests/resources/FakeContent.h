@@ -1,11 +1,11 @@
 #pragma once
 
-#include "resources/ContentHandlers.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "resources/ContentHandlers.h"
 
 // Stands in for the image store and the sound registry: records what the
 // resource managers hand over. Pages and pictures are records of this
@@ -68,18 +68,17 @@ public:
         ContentHandlers::setImageHandlers(images);
 
         SoundHandlers soundHandlers;
-        soundHandlers.createIfMissing = [this](const String& name,
-                                               const std::function<void(const uint8_t*&, int&)>& readBytes,
-                                               bool streamed) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const Sound& sound : sounds)
-                if (sound.name == name.str()) return true;
-            const uint8_t* bytes = nullptr;
-            int length = 0;
-            readBytes(bytes, length);
-            sounds.push_back(Sound{name.str(), std::vector<uint8_t>(bytes, bytes + length), streamed});
-            return false;
-        };
+        soundHandlers.createIfMissing =
+            [this](const String& name, const std::function<void(const uint8_t*&, int&)>& readBytes, bool streamed) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (const Sound& sound : sounds)
+                    if (sound.name == name.str()) return true;
+                const uint8_t* bytes = nullptr;
+                int length = 0;
+                readBytes(bytes, length);
+                sounds.push_back(Sound{name.str(), std::vector<uint8_t>(bytes, bytes + length), streamed});
+                return false;
+            };
         soundHandlers.create = [this](const String& name, const uint8_t* bytes, int length, bool streamed) {
             std::lock_guard<std::mutex> lock(mutex_);
             sounds.push_back(Sound{name.str(), std::vector<uint8_t>(bytes, bytes + length), streamed});

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "BundleWriter.h"
-#include "resources/BundleIndex.h"
-#include "resources/ResourcePaths.h"
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "BundleWriter.h"
+#include "resources/BundleIndex.h"
+#include "resources/ResourcePaths.h"
 
 // A throw-away game folder: <root>/bin is the program folder, loose
 // content goes below <root>/res/. Resource paths point at it while it lives.

@@ -1,17 +1,17 @@
 // What the manager does with found resources: hand-over by kind, the
 // readers, listings, numbered instances and the request thread.
-#include "FakeContent.h"
-#include "GameFolder.h"
-#include "platform/Log.h"
-#include "resources/File.h"
-#include "resources/ResourceManager.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
+
+#include "FakeContent.h"
+#include "GameFolder.h"
+#include "platform/Log.h"
+#include "resources/File.h"
+#include "resources/ResourceManager.h"
 
 using namespace std::string_literals;
 
@@ -62,14 +62,13 @@ TEST_P(HandOver, GoesToTheOwnerOfItsKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandOver,
-    ::testing::Values(
-        HandOverCase{"PngIsAPicture", "images/a.png", true, bytesOf("png"), true, 1, 0, true},
-        HandOverCase{"DdsIsAPicture", "b.dds", false, bytesOf("dds"), true, 1, 0, true},
-        HandOverCase{"CapitalPngIsNot", "images/a.PNG", true, bytesOf("png"), false, 0, 0, false},
-        HandOverCase{"OggIsASound", "sounds/s.ogg", true, bytesOf("ogg"), true, 0, 1, true},
-        HandOverCase{"AtlasInBundleIsRecognised", "x.iaf", true, imageAtlasBytes(), true, 0, 0, true},
-        HandOverCase{"LooseAtlasIsIgnored", "x.iaf", false, imageAtlasBytes(), false, 0, 0, false},
-        HandOverCase{"OtherContentIsLeftAlone", "a.xml", true, bytesOf("<xml/>"), false, 0, 0, false}),
+    ::testing::Values(HandOverCase{"PngIsAPicture", "images/a.png", true, bytesOf("png"), true, 1, 0, true},
+                      HandOverCase{"DdsIsAPicture", "b.dds", false, bytesOf("dds"), true, 1, 0, true},
+                      HandOverCase{"CapitalPngIsNot", "images/a.PNG", true, bytesOf("png"), false, 0, 0, false},
+                      HandOverCase{"OggIsASound", "sounds/s.ogg", true, bytesOf("ogg"), true, 0, 1, true},
+                      HandOverCase{"AtlasInBundleIsRecognised", "x.iaf", true, imageAtlasBytes(), true, 0, 0, true},
+                      HandOverCase{"LooseAtlasIsIgnored", "x.iaf", false, imageAtlasBytes(), false, 0, 0, false},
+                      HandOverCase{"OtherContentIsLeftAlone", "a.xml", true, bytesOf("<xml/>"), false, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SoundHandOver, SecondCopyOfASoundIsNotCreatedAgain) {
@@ -229,9 +228,8 @@ TEST(RequestThread, BusyUntilTheLastQueuedResourceIsDecoded) {
     for (int i = 0; i < 500 && manager.isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(manager.isBusy());
     EXPECT_EQ(reads.load(), 50);
-    EXPECT_EQ(content.registered,
-              (std::vector<std::string>{"images/p0.png", "images/p1.png", "images/p2.png", "images/p3.png",
-                                        "images/p4.png", "images/p5.png"}));
+    EXPECT_EQ(content.registered, (std::vector<std::string>{"images/p0.png", "images/p1.png", "images/p2.png",
+                                                            "images/p3.png", "images/p4.png", "images/p5.png"}));
     EXPECT_TRUE(manager.isCached("images/p5.png"));
 
     manager.queueRequest("images/p5.png");  // cached: not queued again

@@ -1,13 +1,13 @@
 // Number reads, byte order, reads past the end, and streams that are opened
 // again from the cache.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "resources/DataInputStream.h"
 #include "resources/ResourceManager.h"
-
-#include <gtest/gtest.h>
-
-#include <cstring>
 
 using BundleTool::BundleWriter;
 using BundleTool::Storage;

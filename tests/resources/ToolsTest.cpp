@@ -1,14 +1,14 @@
 // The packing tools: a packed folder reads back through the resource
 // manager, damaged bundles fail verification, unsafe names are not
 // extracted, and picture packing trims and places pictures correctly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include "AtlasWriter.h"
 #include "GameFolder.h"
 #include "resources/Atlas.h"
 #include "resources/ResourceManager.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace fs = std::filesystem;
 using BundleTool::BundleWriter;
@@ -94,9 +94,9 @@ TEST(BundleExtraction, NamesThatLeaveTheFolderAreRefused) {
     struct Case {
         const char* name;
         bool safe;
-    } cases[] = {{"a/b.txt", true},     {"images\\x.png", true}, {"./a", true},       {"..", false},
-                 {"../x", false},       {"a/../../x", false},     {"a\\..\\..\\x", false}, {"/etc/x", false},
-                 {"\\x", false},        {"C:x", false},           {"", false},         {"a..b/c", true}};
+    } cases[] = {{"a/b.txt", true},    {"images\\x.png", true}, {"./a", true},     {"..", false},  {"../x", false},
+                 {"a/../../x", false}, {"a\\..\\..\\x", false}, {"/etc/x", false}, {"\\x", false}, {"C:x", false},
+                 {"", false},          {"a..b/c", true}};
     for (const Case& c : cases) EXPECT_EQ(BundleTool::isSafeEntryName(c.name), c.safe) << c.name;
 
     GameFolder game;

@@ -1,5 +1,11 @@
 // Atlases and loose content handed to the real image cache and sound module
 // (recording graphics device, no audio device).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "AtlasWriter.h"
 #include "GameFolder.h"
 #include "graphics/Graphics.h"
@@ -9,12 +15,6 @@
 #include "resources/ContentWiring.h"
 #include "resources/ResourceManager.h"
 #include "sound/Sound.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
-#include <thread>
 
 using BundleTool::BundleWriter;
 using BundleTool::Storage;

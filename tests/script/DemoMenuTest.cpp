@@ -1,19 +1,18 @@
 // The demo's title menu through the script library, in-process on the demo
 // content the build lays out: clicks on Gallery, Back, Play and Quit, and the
 // status line the save game changes at the next start.
-#include "ShellTestSupport.h"
-
-#include "game/VeskGameScene.h"
-#include "platform/Log.h"
-#include "script/LuaVM.h"
-#include "vesk/VeskEngine.h"
-#include "vesk/VeskScreen.h"
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "ShellTestSupport.h"
+#include "game/VeskGameScene.h"
+#include "platform/Log.h"
+#include "script/LuaVM.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "script/LoadProfiler.h"
-
-#include "platform/Log.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/Log.h"
+#include "script/LoadProfiler.h"
 
 namespace {
 

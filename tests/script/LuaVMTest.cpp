@@ -1,7 +1,6 @@
+#include "platform/Log.h"
 #include "script/LoadProfiler.h"
 #include "script/LuaVM.h"
-
-#include "platform/Log.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -9,13 +8,13 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,12 +81,9 @@ TEST_F(LuaVMTest, TextResults) {
         const char* expected;  // null: absent text; else a substring of the result
     };
     const Case cases[] = {
-        {"getGameText", true, "TITLE:3"},
-        {"missingGameText", false, "attempt to call a nil value"},
-        {"silentText", true, nullptr},
-        {"failingText", false, "no text here"},
-        {"numberText", true, "12"},
-        {"tableText", true, nullptr},
+        {"getGameText", true, "TITLE:3"}, {"missingGameText", false, "attempt to call a nil value"},
+        {"silentText", true, nullptr},    {"failingText", false, "no text here"},
+        {"numberText", true, "12"},       {"tableText", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -244,12 +240,9 @@ TEST_F(LuaVMTest, LoadScriptRunsResourcesAndContainsErrors) {
         const char* logged;  // expected in the log line with the name, or null
     };
     const Case cases[] = {
-        {"ok.lua", true, "okRan", true, nullptr},
-        {"empty.lua", false, nullptr, false, nullptr},
-        {"missing.lua", false, nullptr, false, nullptr},
-        {"syntax.lua", false, "syntaxRan", false, "syntax error"},
-        {"raise.lua", false, "before", true, "boom"},
-        {"results.lua", true, "resultsRan", true, nullptr},
+        {"ok.lua", true, "okRan", true, nullptr},         {"empty.lua", false, nullptr, false, nullptr},
+        {"missing.lua", false, nullptr, false, nullptr},  {"syntax.lua", false, "syntaxRan", false, "syntax error"},
+        {"raise.lua", false, "before", true, "boom"},     {"results.lua", true, "resultsRan", true, nullptr},
         {"padded.lua", true, "paddedRan", true, nullptr},
     };
     for (const Case& c : cases) {
@@ -480,7 +473,12 @@ TEST_F(LuaVMTest, RegisteringBuiltinsAgainLeavesOneFunctionPerName) {
         lua_pop(vm->state(), 1);
     }
     // A later registration under the same name replaces the earlier one.
-    vm->registerFunction([](lua_State* L) { lua_pushstring(L, "replaced"); return 1; }, "println");
+    vm->registerFunction(
+        [](lua_State* L) {
+            lua_pushstring(L, "replaced");
+            return 1;
+        },
+        "println");
     EXPECT_EQ(globalCount(), once);
     run("replacedBy = println()");
     EXPECT_EQ(globalText("replacedBy"), "replaced");

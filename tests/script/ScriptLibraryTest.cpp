@@ -3,11 +3,10 @@
 // the order in which the names are registered.
 
 #include "SceneFixture.h"
-
+#include "text/GfxFont.h"
 #include "vesk/ScriptLibrary.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/components/VeskImage.h"
-#include "text/GfxFont.h"
 #include "vesk/components/VeskText.h"
 #include "vesk/components/VeskTextInput.h"
 
@@ -116,12 +115,10 @@ protected:
 TEST_F(ScriptLibraryTest, PositionsAreDividedByTheCoordinateFactorUnlessScaledIsFalse) {
     scene(R"(<BUTTON id="btn" x="100" y="50"><IMAGE id="img" src="pic.png"/></BUTTON>)", 2);
     ASSERT_FLOAT_EQ(component("btn")->x(), 200) << "stored multiplied by the factor";
-    EXPECT_EVALS({"getComponentPosition('btn')", "100,50"},
-                 {"getComponentPosition('btn', true)", "100,50"},
+    EXPECT_EVALS({"getComponentPosition('btn')", "100,50"}, {"getComponentPosition('btn', true)", "100,50"},
                  {"getComponentPosition('btn', 'no')", "100,50"},  // not a boolean: scaled
                  {"getComponentPosition('btn', false)", "200,100"},
-                 {"getVeskComponentPosition('btn', false)", "200,100"},
-                 {"getRescale()", "2"});
+                 {"getVeskComponentPosition('btn', false)", "200,100"}, {"getRescale()", "2"});
 
     run("setComponentPosition('btn', 30, 40)");
     EXPECT_FLOAT_EQ(component("btn")->x(), 60);
@@ -133,8 +130,7 @@ TEST_F(ScriptLibraryTest, PositionsAreDividedByTheCoordinateFactorUnlessScaledIs
     run("setComponentPosition('btn', 300, 200)");  // stored at 600, 400
     paintFrame();
     // pic.png is 100 x 50, centred on the button.
-    EXPECT_EVALS({"getComponentRealPosition('btn')", "300,200"},
-                 {"getComponentRealPosition('btn', false)", "600,400"},
+    EXPECT_EVALS({"getComponentRealPosition('btn')", "300,200"}, {"getComponentRealPosition('btn', false)", "600,400"},
                  {"getComponentDimensions('btn')", "100,50"},  // its first child's
                  {"isPointInsideComponent('btn', 300, 200)", "true"},
                  {"isPointInsideComponent('btn', 320, 210)", "true"},    // 640, 420: inside
@@ -161,9 +157,7 @@ TEST_F(ScriptLibraryTest, RunningScaleAnimationReportsAndMovesTheRestingPosition
 
 TEST_F(ScriptLibraryTest, TextsAreReadAndWrittenOnlyOnTextComponents) {
     scene(R"(<TEXT id="t" text="hello"/><IMAGE id="img" src="pic.png"/>)");
-    EXPECT_EVALS({"getText('t')", "'hello'"},
-                 {"getText('img')", "nil"},
-                 {"getText('nothing')", "nil"},
+    EXPECT_EVALS({"getText('t')", "'hello'"}, {"getText('img')", "nil"}, {"getText('nothing')", "nil"},
                  {"getText()", "nil"});
     run("setText('t', 'bye')");
     run("setText('img', 'not a text')");
@@ -257,16 +251,11 @@ TEST_F(ScriptLibraryTest, PagesAndTheLetterRevealFollowTheScripts) {
 TEST_F(ScriptLibraryTest, ChildAndParentIdsAreEmptyOutsideTheTree) {
     scene(R"(<BUTTON id="row"><TEXT id="c0" text="a"/><TEXT id="c1" text="a"/><TEXT id="c2" text="a"/>
              <TEXT id="c3" text="a"/><TEXT id="c4" text="a"/></BUTTON>)");
-    EXPECT_EVALS({"getComponentChildId('row', 0)", "'c0'"},
-                 {"getComponentChildId('row', 2.7)", "'c2'"},
-                 {"getComponentChildId('row', 4)", "'c4'"},
-                 {"getComponentChildId('row', 5)", "''"},
-                 {"getComponentChildId('row', -1)", "''"},
-                 {"getComponentChildId('row')", "'c0'"},  // nil reads as 0
-                 {"getComponentParentId('c3')", "'row'"},
-                 {"getComponentParentId('main')", "''"},
-                 {"doesComponentExist('c1')", "true"},
-                 {"doesComponentExist('c9')", "false"});
+    EXPECT_EVALS({"getComponentChildId('row', 0)", "'c0'"}, {"getComponentChildId('row', 2.7)", "'c2'"},
+                 {"getComponentChildId('row', 4)", "'c4'"}, {"getComponentChildId('row', 5)", "''"},
+                 {"getComponentChildId('row', -1)", "''"}, {"getComponentChildId('row')", "'c0'"},  // nil reads as 0
+                 {"getComponentParentId('c3')", "'row'"}, {"getComponentParentId('main')", "''"},
+                 {"doesComponentExist('c1')", "true"}, {"doesComponentExist('c9')", "false"});
     run("setComponentParent('c0', 'main')");
     EXPECT_EQ(eval("getComponentParentId('c0')"), "'main'");
     run("setComponentParent('row', 'c1')");  // into its own subtree: refused
@@ -298,18 +287,14 @@ TEST_F(ScriptLibraryTest, EnablingEverythingReachesScreensThatAreNotTheRoot) {
 TEST_F(ScriptLibraryTest, StateSettersAndGettersReachTheComponent) {
     content.add("levels/main/side.xml", R"(<VESK><SCREEN id="side"/></VESK>)");
     scene(R"(<TEXT id="t" text="x" alpha="0.5"/>)");
-    EXPECT_EVALS({"isComponentVisible('t')", "true"},
-                 {"getComponentAlpha('t')", "0.5"},
-                 {"getComponentScale('t')", "1,1"},
-                 {"isComponentDraggable('t')", "false"});
+    EXPECT_EVALS({"isComponentVisible('t')", "true"}, {"getComponentAlpha('t')", "0.5"},
+                 {"getComponentScale('t')", "1,1"}, {"isComponentDraggable('t')", "false"});
     run("setComponentVisible('t', false); setComponentAlpha('t', 0.25); setComponentScale('t', 3);"
         "setComponentRotation('t', 0.5); setComponentDraggable('t', true); setComponentDimensions('t', 70, 30);"
         "setComponentToConsumeEvents('t', true)");
     paintFrame();
-    EXPECT_EVALS({"isVeskComponentVisible('t')", "false"},
-                 {"getVeskComponentAlpha('t')", "0.25"},
-                 {"getVeskComponentScale('t')", "3,3"},
-                 {"getComponentRotation('t')", "0.5"},
+    EXPECT_EVALS({"isVeskComponentVisible('t')", "false"}, {"getVeskComponentAlpha('t')", "0.25"},
+                 {"getVeskComponentScale('t')", "3,3"}, {"getComponentRotation('t')", "0.5"},
                  {"isVeskComponentDraggable('t')", "true"});
     EXPECT_EQ(component("t")->width(), 70);
     EXPECT_TRUE(component("t")->consumesEvents());
@@ -339,8 +324,7 @@ TEST_F(ScriptLibraryTest, RunTransitionDuringAChangeStopsSoundsButKeepsTheChange
     EXPECT_EQ(stopAllCount, 2);
     frames(40);
     EXPECT_EQ(engine->transitionState(), 0);
-    EXPECT_EVALS({"getCurrentScreenId()", "'other'"},
-                 {"getVeskCurrentScreenId()", "'other'"},
+    EXPECT_EVALS({"getCurrentScreenId()", "'other'"}, {"getVeskCurrentScreenId()", "'other'"},
                  {"getCurrentVeskScreenId()", "'other'"});
 
     run("runTransition('third')");
@@ -411,23 +395,13 @@ TEST_F(ScriptLibraryTest, QueriesAndGameCommands) {
     scene("");
     engine->update(0.5f);
     move(12, 34);
-    EXPECT_EVALS({"getVeskVersion()", "'2.0.12'"},
-                 {"isPCVersion()", "true"},
-                 {"isDSVersion()", "false"},
-                 {"getVeskTimeMultiplier()", "1"},
-                 {"getDistance(0, 0, 3.9, 4.9)", "5"},  // truncated to 3, 4 first
-                 {"getDistance(-1.5, 0, 2, 0)", "3"},
-                 {"getAvailableMemoryBytes()", "0"},
-                 {"getVeskMemoryBytesUsedThisLevel()", "0"},
-                 {"type(getLuaMemoryBytesUsedThisLevel())", "'number'"},
+    EXPECT_EVALS({"getVeskVersion()", "'2.0.12'"}, {"isPCVersion()", "true"}, {"isDSVersion()", "false"},
+                 {"getVeskTimeMultiplier()", "1"}, {"getDistance(0, 0, 3.9, 4.9)", "5"},  // truncated to 3, 4 first
+                 {"getDistance(-1.5, 0, 2, 0)", "3"}, {"getAvailableMemoryBytes()", "0"},
+                 {"getVeskMemoryBytesUsedThisLevel()", "0"}, {"type(getLuaMemoryBytesUsedThisLevel())", "'number'"},
                  {"getDt()", "0.1"},  // after the engine's limit
-                 {"getCursorX()", "12"},
-                 {"getCursorY()", "34"},
-                 {"getRescale()", "1"},
-                 {"logEvent('x', 1)", ""},
-                 {"updateAllText()", ""},
-                 {"getEngineValue('SPEED', 3)", "42.5"},
-                 {"getEngineValue('SPEED')", "42.5"});
+                 {"getCursorX()", "12"}, {"getCursorY()", "34"}, {"getRescale()", "1"}, {"logEvent('x', 1)", ""},
+                 {"updateAllText()", ""}, {"getEngineValue('SPEED', 3)", "42.5"}, {"getEngineValue('SPEED')", "42.5"});
     EXPECT_EQ(listener.values, (std::vector<std::string>{"SPEED=3", "SPEED=-1"}));
     run("action('ACTION_A', 7); veskAction('ACTION_B'); action('ACTION_C', 'x')");
     EXPECT_EQ(listener.actions, (std::vector<std::string>{"ACTION_A=7", "ACTION_B=-1", "ACTION_C=-1"}));
@@ -440,19 +414,12 @@ TEST_F(ScriptLibraryTest, UnknownIdsGiveNilResultsAndNoErrors) {
     scene(R"(<IMAGE id="img" src="pic.png"/><TEXT id="t" text="x"/>)");
     // Getters with the number of results they declare; "img" as a TEXT and
     // "t" as an IMAGE are the wrong type.
-    EXPECT_EVALS({"getComponentPosition('nothing')", "nil,nil"},
-                 {"getComponentRealPosition('nothing')", "nil,nil"},
-                 {"getComponentScale('nothing')", "nil,nil"},
-                 {"getComponentDimensions()", "nil,nil"},
-                 {"isComponentVisible('nothing')", "nil"},
-                 {"getComponentAlpha({})", "nil"},
-                 {"getComponentRotation('nothing')", "nil"},
-                 {"getComponentChildId('nothing', 0)", "nil"},
-                 {"getComponentParentId('nothing')", "nil"},
-                 {"isPointInsideComponent('nothing', 1, 1)", "nil"},
-                 {"isComponentDraggable('nothing')", "nil"},
-                 {"getImageSrc('t')", "nil"},
-                 {"getText('img')", "nil"});
+    EXPECT_EVALS({"getComponentPosition('nothing')", "nil,nil"}, {"getComponentRealPosition('nothing')", "nil,nil"},
+                 {"getComponentScale('nothing')", "nil,nil"}, {"getComponentDimensions()", "nil,nil"},
+                 {"isComponentVisible('nothing')", "nil"}, {"getComponentAlpha({})", "nil"},
+                 {"getComponentRotation('nothing')", "nil"}, {"getComponentChildId('nothing', 0)", "nil"},
+                 {"getComponentParentId('nothing')", "nil"}, {"isPointInsideComponent('nothing', 1, 1)", "nil"},
+                 {"isComponentDraggable('nothing')", "nil"}, {"getImageSrc('t')", "nil"}, {"getText('img')", "nil"});
 
     // Every registered function, called with no arguments and with arguments
     // of the wrong types, returns without a Lua error. Ending the process
@@ -488,36 +455,131 @@ TEST(ScriptLibraryWithoutEngine, FunctionsAreNoOpsWithNilResults) {
 
 // The names in the order scripts of other games expect them, and the names
 // that share one function.
-const char* kOrder[] = {
-    "closeApplication", "getVeskTimeMultiplier", "LogEvent", "veskAction", "veskRunTransition", "logEvent", "action",
-    "runTransition", "getEngineValue", "getCursorX", "getCursorY", "setCursorImageSrc", "playLastMusic",
-    "getDistance", "writeStringToSaveDevice", "readStringFromSaveDevice", "isPCVersion", "isDSVersion", "getRescale",
-    "getAvailableMemoryBytes", "getTotalUsedMemoryBytes", "getLargestAvailableMemoryBlockBytes",
-    "getVeskMemoryBytesUsedThisLevel", "getLuaMemoryBytesUsedThisLevel", "getDt", "loadSaveGame", "getVeskVersion",
-    "setTitleText", "loadDSAtlas", "getVeskComponentPosition", "setVeskComponentPosition", "getVeskComponentScale",
-    "setVeskComponentScale", "isVeskComponentVisible", "setVeskComponentVisible", "getVeskComponentAlpha",
-    "setVeskComponentAlpha", "setVeskComponentColour", "setVeskComponentDimensions", "getComponentPosition",
-    "getComponentRealPosition", "getComponentDimensions", "setComponentPosition", "getComponentScale",
-    "setComponentScale", "isComponentVisible", "setComponentVisible", "getComponentAlpha", "setComponentAlpha",
-    "getComponentRotation", "setComponentRotation", "setComponentColour", "setComponentDimensions",
-    "bringComponentToFront", "setAllVeskComponentsEnabled", "setVeskComponentEnabled",
-    "setAllVeskComponentsHighlighted", "setVeskComponentHighlighted", "setVeskComponentDraggable",
-    "setAllComponentsEnabled", "setComponentEnabled", "setAllComponentsHighlighted", "setComponentHighlighted",
-    "setComponentDraggable", "getComponentChildId", "getComponentParentId", "setComponentToConsumeEvents",
-    "isPointInsideComponent", "doesComponentExist", "getVeskCurrentScreenId", "getCurrentVeskScreenId",
-    "getCurrentScreenId", "setScreenModal", "clearModalLocks", "transitionInScreen", "setVeskImageSrc",
-    "setVeskImageFlipped", "setImageSrc", "getImageSrc", "setImageFlipped", "playMovie", "resetMovie",
-    "playMovieFrameSet", "getMovieFrameSetId", "setFrameSetInterval", "veskSetTextColour", "setText", "getText",
-    "setTextColour", "setTextAppearSpeed", "setFocusToTextInput", "setTooltipText", "updateAllText",
-    "haveAllLinesBeenPainted", "nextTextPage", "createTargetMotionBehaviour", "clearBehavioursFromControllable",
-    "attachBehaviourToControllable", "isBeingControlled", "wobbleComponent", "scaleInComponent", "scaleOutComponent",
-    "finishScaleAnimateComponent", "removeComponentFromDropTarget", "isVeskDropTargetOccupied",
-    "isVeskComponentDraggable", "isDropTargetOccupied", "isComponentDraggable", "setDropTargetComponent",
-    "areAllDropTargetsOnScreenOccupied", "getComponentIdOfDropTargetContents", "setComponentParent",
-    "getComponentIdFromDropTargetGrid", "getGridCoordsForComponentInDropTarget", "isGridDropTargetFullyOccupied",
-    "getRealCoordsOfDropTargetGridCell", "setGridDropTargetComponent", "startEmitter", "stopEmitter",
-    "requestParticles", "setEmitterBehaviour", "setScreenResolution", "setScreenFullscreen", "setScreenWindowed",
-    "toggleFullscreen"};
+const char* kOrder[] = {"closeApplication",
+                        "getVeskTimeMultiplier",
+                        "LogEvent",
+                        "veskAction",
+                        "veskRunTransition",
+                        "logEvent",
+                        "action",
+                        "runTransition",
+                        "getEngineValue",
+                        "getCursorX",
+                        "getCursorY",
+                        "setCursorImageSrc",
+                        "playLastMusic",
+                        "getDistance",
+                        "writeStringToSaveDevice",
+                        "readStringFromSaveDevice",
+                        "isPCVersion",
+                        "isDSVersion",
+                        "getRescale",
+                        "getAvailableMemoryBytes",
+                        "getTotalUsedMemoryBytes",
+                        "getLargestAvailableMemoryBlockBytes",
+                        "getVeskMemoryBytesUsedThisLevel",
+                        "getLuaMemoryBytesUsedThisLevel",
+                        "getDt",
+                        "loadSaveGame",
+                        "getVeskVersion",
+                        "setTitleText",
+                        "loadDSAtlas",
+                        "getVeskComponentPosition",
+                        "setVeskComponentPosition",
+                        "getVeskComponentScale",
+                        "setVeskComponentScale",
+                        "isVeskComponentVisible",
+                        "setVeskComponentVisible",
+                        "getVeskComponentAlpha",
+                        "setVeskComponentAlpha",
+                        "setVeskComponentColour",
+                        "setVeskComponentDimensions",
+                        "getComponentPosition",
+                        "getComponentRealPosition",
+                        "getComponentDimensions",
+                        "setComponentPosition",
+                        "getComponentScale",
+                        "setComponentScale",
+                        "isComponentVisible",
+                        "setComponentVisible",
+                        "getComponentAlpha",
+                        "setComponentAlpha",
+                        "getComponentRotation",
+                        "setComponentRotation",
+                        "setComponentColour",
+                        "setComponentDimensions",
+                        "bringComponentToFront",
+                        "setAllVeskComponentsEnabled",
+                        "setVeskComponentEnabled",
+                        "setAllVeskComponentsHighlighted",
+                        "setVeskComponentHighlighted",
+                        "setVeskComponentDraggable",
+                        "setAllComponentsEnabled",
+                        "setComponentEnabled",
+                        "setAllComponentsHighlighted",
+                        "setComponentHighlighted",
+                        "setComponentDraggable",
+                        "getComponentChildId",
+                        "getComponentParentId",
+                        "setComponentToConsumeEvents",
+                        "isPointInsideComponent",
+                        "doesComponentExist",
+                        "getVeskCurrentScreenId",
+                        "getCurrentVeskScreenId",
+                        "getCurrentScreenId",
+                        "setScreenModal",
+                        "clearModalLocks",
+                        "transitionInScreen",
+                        "setVeskImageSrc",
+                        "setVeskImageFlipped",
+                        "setImageSrc",
+                        "getImageSrc",
+                        "setImageFlipped",
+                        "playMovie",
+                        "resetMovie",
+                        "playMovieFrameSet",
+                        "getMovieFrameSetId",
+                        "setFrameSetInterval",
+                        "veskSetTextColour",
+                        "setText",
+                        "getText",
+                        "setTextColour",
+                        "setTextAppearSpeed",
+                        "setFocusToTextInput",
+                        "setTooltipText",
+                        "updateAllText",
+                        "haveAllLinesBeenPainted",
+                        "nextTextPage",
+                        "createTargetMotionBehaviour",
+                        "clearBehavioursFromControllable",
+                        "attachBehaviourToControllable",
+                        "isBeingControlled",
+                        "wobbleComponent",
+                        "scaleInComponent",
+                        "scaleOutComponent",
+                        "finishScaleAnimateComponent",
+                        "removeComponentFromDropTarget",
+                        "isVeskDropTargetOccupied",
+                        "isVeskComponentDraggable",
+                        "isDropTargetOccupied",
+                        "isComponentDraggable",
+                        "setDropTargetComponent",
+                        "areAllDropTargetsOnScreenOccupied",
+                        "getComponentIdOfDropTargetContents",
+                        "setComponentParent",
+                        "getComponentIdFromDropTargetGrid",
+                        "getGridCoordsForComponentInDropTarget",
+                        "isGridDropTargetFullyOccupied",
+                        "getRealCoordsOfDropTargetGridCell",
+                        "setGridDropTargetComponent",
+                        "startEmitter",
+                        "stopEmitter",
+                        "requestParticles",
+                        "setEmitterBehaviour",
+                        "setScreenResolution",
+                        "setScreenFullscreen",
+                        "setScreenWindowed",
+                        "toggleFullscreen"};
 
 const std::vector<std::vector<const char*>> kShared = {
     {"LogEvent", "logEvent"},

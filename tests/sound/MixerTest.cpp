@@ -1,10 +1,10 @@
-#include "platform/audio/AudioMixer.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "platform/audio/AudioMixer.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ double measuredFrequency(const std::vector<int16_t>& out, int channels, int fram
 TEST(AudioMixer, VolumeAndPanScaleEachChannelByTheirDecibels) {
     struct Case {
         int volume, pan;
-    } cases[] = {{0, 0}, {-600, 0}, {-2000, 0}, {-3880, 0}, {0, 3000}, {0, -3000}, {-1000, 10000}, {0, -10000}, {-10000, 0}};
+    } cases[] = {{0, 0},     {-600, 0},      {-2000, 0},  {-3880, 0}, {0, 3000},
+                 {0, -3000}, {-1000, 10000}, {0, -10000}, {-10000, 0}};
     const double amplitude = 20000;
     const double fullRms = amplitude / std::sqrt(2.0);
     for (const Case& c : cases) {
@@ -179,7 +180,7 @@ TEST(AudioMixer, UnfocusedOutputIsSilentWhileCursorsMoveOn) {
 TEST(AudioMixer, RefusesUnsupportedBuffers) {
     struct Case {
         int channels, rate, bytes;
-    } cases[] = {{0, kRate, 4096}, {3, kRate, 4096},  {2, 50, 4096},         {2, 300000, 4096},
+    } cases[] = {{0, kRate, 4096}, {3, kRate, 4096}, {2, 50, 4096},          {2, 300000, 4096},
                  {2, kRate, 0},    {2, kRate, -100}, {2, kRate, 0x10000000}, {2, kRate, 2}};
     AudioMixer mixer(kRate, 2);
     for (const Case& c : cases) {
@@ -197,7 +198,8 @@ TEST(AudioMixer, LockRefusesRangesOutsideTheBuffer) {
     struct Case {
         int offset, bytes;
         bool valid;
-    } cases[] = {{0, 4096, true}, {4000, 96, true}, {4000, 97, false}, {-4, 8, false}, {4097, 0, false}, {8, -1, false}};
+    } cases[] = {{0, 4096, true}, {4000, 96, true}, {4000, 97, false},
+                 {-4, 8, false},  {4097, 0, false}, {8, -1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << "+" << c.bytes);
         EXPECT_EQ(buffer->lock(c.offset, c.bytes) != nullptr, c.valid);

@@ -29,7 +29,9 @@ size_t readFn(void* dst, size_t size, size_t count, void* src) {
 }
 int seekFn(void* src, ogg_int64_t offset, int whence) {
     auto* r = static_cast<Reader*>(src);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(r->position) : ogg_int64_t(r->data->size());
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? ogg_int64_t(r->position)
+                                            : ogg_int64_t(r->data->size());
     ogg_int64_t target = base + offset;
     if (target < 0 || target > ogg_int64_t(r->data->size())) return -1;
     r->position = size_t(target);

@@ -1,18 +1,17 @@
-#include "SineOgg.h"
-
-#include "platform/Log.h"
-#include "platform/audio/AudioMixer.h"
-#include "sound/Sound.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "SineOgg.h"
+#include "platform/Log.h"
+#include "platform/audio/AudioMixer.h"
+#include "sound/Sound.h"
 
 namespace {
 
@@ -100,7 +99,8 @@ protected:
             int i = repeated ? f % n : f;
             for (int c = 0; c < 2; ++c) {
                 int16_t expected = i < n ? clip.samples[size_t(i) * 2 + c] : 0;
-                ASSERT_EQ(out[size_t(from + f) * 2 + c], expected) << "output frame " << from + f << " clip frame " << i;
+                ASSERT_EQ(out[size_t(from + f) * 2 + c], expected)
+                    << "output frame " << from + f << " clip frame " << i;
             }
         }
     }
@@ -132,7 +132,8 @@ protected:
 
 double referenceRms(const DecodedClip& clip, int channel) {
     double sum = 0;
-    for (int f = 0; f < clip.frames(); ++f) sum += double(clip.samples[size_t(f) * 2 + channel]) * clip.samples[size_t(f) * 2 + channel];
+    for (int f = 0; f < clip.frames(); ++f)
+        sum += double(clip.samples[size_t(f) * 2 + channel]) * clip.samples[size_t(f) * 2 + channel];
     return std::sqrt(sum / clip.frames());
 }
 
@@ -372,7 +373,9 @@ TEST(SoundWithoutDevice, KeepsIdsInStepAndDoesNothingElse) {
 
 TEST_F(SoundModuleTest, DamagedOggDataIsRefusedOrPlaysSafely) {
     const std::vector<unsigned char>& good = effectClip().ogg;
-    auto slice = [&](size_t n) { return std::vector<unsigned char>(good.begin(), good.begin() + long(std::min(n, good.size()))); };
+    auto slice = [&](size_t n) {
+        return std::vector<unsigned char>(good.begin(), good.begin() + long(std::min(n, good.size())));
+    };
     std::vector<unsigned char> garbage(4096);
     uint32_t seed = 12345;
     for (auto& b : garbage) b = (seed = seed * 1103515245u + 12345u) >> 24;
@@ -530,7 +533,7 @@ TEST_F(MusicTest, ANewMusicWaitsFor39FramesOfFadeFromFullVolume) {
     EXPECT_EQ(pendingMusicId(), 1);
     // Volume after n frames of fade: 40 per frame down to -1000, then 200
     // per frame down to -2000, then 1000 per frame until silence.
-    const std::pair<int, int> ladder[] = {{1, -40}, {25, -1000}, {26, -1040}, {27, -1240},
+    const std::pair<int, int> ladder[] = {{1, -40},    {25, -1000}, {26, -1040}, {27, -1240},
                                           {31, -2040}, {32, -3040}, {38, -9040}};
     int frames = 0;
     while (isSoundPlaying(0) && frames < 100) {

@@ -3,15 +3,15 @@
 // An offscreen 1280 x 960 window with the OpenGL device installed and a
 // Graphics drawing on it: the set-up every real-pixel test shares.
 
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
 
 class OpenGLTestWindow {
 public:

@@ -1,6 +1,3 @@
-#include "telemetry/DOVariableReader.h"
-#include "telemetry/DataObject.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +5,9 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "telemetry/DOVariableReader.h"
+#include "telemetry/DataObject.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ DOVariable roundTrip(DOVariable& v) {
 
 TEST(DOVariableWire, IntVariableHasExactBytes) {
     DOVariable v("a", 1);
-    EXPECT_EQ(serialiseToVector(v), bytesOf({0, 0, 0, 0x11, 0, 0, 0, 0, 0, 0, 0, 1,  // header
-                                             0, 0, 0, 1, 'a', 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(serialiseToVector(v), bytesOf({0, 0, 0, 0x11, 0,   0, 0, 0, 0, 0, 0, 1,  // header
+                                             0, 0, 0, 1,    'a', 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(v.payloadLength(), 17u);
 }
 
@@ -75,10 +75,10 @@ TEST(DOVariableWire, ChildrenFollowDepthFirstInListOrder) {
     root.addChild(inner);
     root.addChild(DOVariable("d", true));
     std::vector<uint8_t> expected = bytesOf({
-        0, 0, 0, 1, 'r', 0, 0, 0, 0, 0, 0, 0, 2,                // r, none, 2 children
-        0, 0, 0, 1, 'b', 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 1,    // b = 7, 1 child
-        0, 0, 0, 1, 'c', 0, 0, 0, 0, 0, 0, 0, 0,                // c, none, 0 children
-        0, 0, 0, 1, 'd', 0, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0,    // d = true
+        0, 0, 0, 1, 'r', 0, 0, 0, 0, 0, 0, 0, 2,              // r, none, 2 children
+        0, 0, 0, 1, 'b', 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 1,  // b = 7, 1 child
+        0, 0, 0, 1, 'c', 0, 0, 0, 0, 0, 0, 0, 0,              // c, none, 0 children
+        0, 0, 0, 1, 'd', 0, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0,  // d = true
     });
     std::vector<uint8_t> wire = serialiseToVector(root);
     ASSERT_EQ(wire.size(), 12 + expected.size());

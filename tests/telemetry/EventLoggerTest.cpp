@@ -1,16 +1,18 @@
-#include "LocalHttpServer.h"
-#include "telemetry/DOVariableReader.h"
-#include "telemetry/EventLogger.h"
-#include "telemetry/MachineId.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "LocalHttpServer.h"
+#include "telemetry/DOVariableReader.h"
+#include "telemetry/EventLogger.h"
+#include "telemetry/MachineId.h"
+
 namespace {
 
-void okResponder(int socket, int, const std::string&) { LocalHttpServer::sendText(socket, LocalHttpServer::okResponse("")); }
+void okResponder(int socket, int, const std::string&) {
+    LocalHttpServer::sendText(socket, LocalHttpServer::okResponse(""));
+}
 
 // Splits a received request into head and body and reads the body as a
 // data-object tree.
@@ -143,22 +145,46 @@ TEST(EventLogger, StreamKeysAndValues) {
             int n;
             float f;
             String s;
-            if (c->getInt(n)) value = "i:" + std::to_string(n);
-            else if (c->getFloat(f)) value = "f:" + std::to_string(f);
-            else if (c->getString(s)) value = "s:" + s.str();
+            if (c->getInt(n))
+                value = "i:" + std::to_string(n);
+            else if (c->getFloat(f))
+                value = "f:" + std::to_string(f);
+            else if (c->getString(s))
+                value = "s:" + s.str();
             out.push_back(c->name().str() + ":" + value);
         }
         return out;
     };
     const Case cases[] = {
-        {"text names the next text", [](EventLogger& l) { l << "a b =" << "x"; }, "a b =x", "", {"b:s:x"}},
+        {"text names the next text",
+         [](EventLogger& l) {
+             l << "a b ="
+               << "x";
+         },
+         "a b =x",
+         "",
+         {"b:s:x"}},
         {"int without a key only extends the text", [](EventLogger& l) { l << 5; }, "5", "", {}},
         {"float value", [](EventLogger& l) { l << "speed=" << 2.5f; }, "speed=2.5", "", {"speed:f:2.500000"}},
         {"key without spaces before '='", [](EventLogger& l) { l << "hp=" << -4; }, "hp=-4", "", {"hp:i:-4"}},
         {"trailing spaces after '='", [](EventLogger& l) { l << "x y  =   "; }, "x y  =   ", "y", {}},
-        {"a text value also names the next", [](EventLogger& l) { l << "k=" << "v w=" << 1; }, "k=v w=1", "", {"k:s:v w=", "w:i:1"}},
+        {"a text value also names the next",
+         [](EventLogger& l) {
+             l << "k="
+               << "v w=" << 1;
+         },
+         "k=v w=1",
+         "",
+         {"k:s:v w=", "w:i:1"}},
         {"lone '=' names nothing", [](EventLogger& l) { l << " = " << 9; }, " = 9", "", {}},
-        {"plain text clears the key", [](EventLogger& l) { l << "n=" << "" << 7; }, "n=7", "", {"n:s:"}},
+        {"plain text clears the key",
+         [](EventLogger& l) {
+             l << "n="
+               << "" << 7;
+         },
+         "n=7",
+         "",
+         {"n:s:"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,20 +1,19 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "LocalHttpServer.h"
 #include "telemetry/HTTPClient.h"
 #include "telemetry/HTTPRequest.h"
 #include "telemetry/HTTPResponse.h"
 #include "telemetry/MemoryDataIO.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include <chrono>
-#include <climits>
-#include <condition_variable>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -99,8 +98,8 @@ TEST(HTTPRequest, MethodCodesGiveTheirTexts) {
         int code;
         const char* line;
     };
-    const Case cases[] = {{0, "HEAD / HTTP/1.0\r\n"}, {1, "GET / HTTP/1.0\r\n"},     {2, "POST / HTTP/1.0\r\n"},
-                          {3, "PUT / HTTP/1.0\r\n"},  {4, "DELETE / HTTP/1.0\r\n"},  {5, "TRACE / HTTP/1.0\r\n"},
+    const Case cases[] = {{0, "HEAD / HTTP/1.0\r\n"},    {1, "GET / HTTP/1.0\r\n"},     {2, "POST / HTTP/1.0\r\n"},
+                          {3, "PUT / HTTP/1.0\r\n"},     {4, "DELETE / HTTP/1.0\r\n"},  {5, "TRACE / HTTP/1.0\r\n"},
                           {6, "OPTIONS / HTTP/1.0\r\n"}, {7, "CONNECT / HTTP/1.0\r\n"}, {8, " / HTTP/1.0\r\n"},
                           {-1, " / HTTP/1.0\r\n"}};
     for (const Case& c : cases) {
@@ -190,9 +189,11 @@ struct ParseCase {
 TEST(HTTPResponse, ReadsStatusHeadersAndBody) {
     const ParseCase cases[] = {
         {"length header in any case", "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\nabc", true, 200, "OK", "abc"},
-        {"bytes after the length stay unread", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nabcdef", true, 200, "OK", "ab"},
+        {"bytes after the length stay unread", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nabcdef", true, 200, "OK",
+         "ab"},
         {"no length: remaining lines joined", "HTTP/1.0 200 OK\r\n\r\nab\r\ncd\r\n", true, 200, "OK", "abcd"},
-        {"no length, last line unended", "HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\nab\ncd", true, 404, "Not Found", "abcd"},
+        {"no length, last line unended", "HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\nab\ncd", true, 404, "Not Found",
+         "abcd"},
         {"bare LF line ends", "HTTP/1.0 201 Made\nContent-Length: 1\n\nz", true, 201, "Made", "z"},
         {"no body at all", "HTTP/1.0 204 No Content\r\n\r\n", true, 204, "No Content", ""},
         {"empty reason", "HTTP/1.0 500 \r\nContent-Length: 0\r\n\r\n", true, 500, "", ""},
@@ -204,13 +205,19 @@ TEST(HTTPResponse, ReadsStatusHeadersAndBody) {
         {"ends before the empty line", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n", false, 0, "", ""},
         {"nothing at all", "", false, 0, "", ""},
         {"body shorter than announced", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, 200, "OK", ""},
-        {"announced body beyond the limit", "HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc", false, 200, "OK", ""},
-        {"header line far too long", "HTTP/1.0 200 OK\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", false, 200, "OK", ""},
-        {"head far too long", "HTTP/1.0 200 OK\r\n" + [] {
-             std::string many;
-             for (int i = 0; i < 4000; ++i) many += "X-Header-" + std::to_string(i) + ": some value\r\n";
-             return many;
-         }() + "\r\n", false, 0, "", ""},
+        {"announced body beyond the limit", "HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\nabc", false, 200,
+         "OK", ""},
+        {"header line far too long", "HTTP/1.0 200 OK\r\nX: " + std::string(70000, 'a') + "\r\n\r\n", false, 200, "OK",
+         ""},
+        {"head far too long",
+         "HTTP/1.0 200 OK\r\n" +
+             [] {
+                 std::string many;
+                 for (int i = 0; i < 4000; ++i) many += "X-Header-" + std::to_string(i) + ": some value\r\n";
+                 return many;
+             }() +
+             "\r\n",
+         false, 0, "", ""},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -253,9 +260,16 @@ TEST(HTTPResponse, DecimalParsingSaturatesLikeAtoiWithoutOverflow) {
         const char* text;
         int value;
     };
-    const Case cases[] = {{"123", 123},          {"  -45", -45},        {"+7x", 7},         {"", 0},
-                          {"abc", 0},            {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
-                          {"-2147483648", INT_MIN}, {"-99999999999999999999", INT_MIN}, {"0012", 12}};
+    const Case cases[] = {{"123", 123},
+                          {"  -45", -45},
+                          {"+7x", 7},
+                          {"", 0},
+                          {"abc", 0},
+                          {"2147483647", INT_MAX},
+                          {"2147483648", INT_MAX},
+                          {"-2147483648", INT_MIN},
+                          {"-99999999999999999999", INT_MIN},
+                          {"0012", 12}};
     for (const Case& c : cases) EXPECT_EQ(HTTPResponse::parseDecimal(c.text), c.value) << c.text;
 }
 
@@ -297,8 +311,8 @@ TEST(HTTPClient, SendsTheRequestBytesAndReportsTheResponse) {
 
 TEST(HTTPClient, ReadsAResponseArrivingInSmallPieces) {
     LocalHttpServer server([](int s, int, const std::string&) {
-        const char* pieces[] = {"HTTP/1.", "0 202 Acc", "epted\r", "\nContent-Le", "ngth: 6\r\n", "\r", "\nab", "cd", "ef",
-                                "trailing junk\r\nmore\r\n"};
+        const char* pieces[] = {"HTTP/1.", "0 202 Acc", "epted\r", "\nContent-Le", "ngth: 6\r\n",
+                                "\r",      "\nab",      "cd",      "ef",           "trailing junk\r\nmore\r\n"};
         for (const char* piece : pieces) {
             LocalHttpServer::sendText(s, piece);
             LocalHttpServer::pause(20);
@@ -323,8 +337,9 @@ TEST(HTTPClient, ReadsAResponseArrivingInSmallPieces) {
 }
 
 TEST(HTTPClient, RetriesRefusedConnectionsUntilTheServerListens) {
-    LocalHttpServer server([](int s, int, const std::string&) { LocalHttpServer::sendText(s, LocalHttpServer::okResponse("ok")); },
-                           /*listenNow=*/false);
+    LocalHttpServer server(
+        [](int s, int, const std::string&) { LocalHttpServer::sendText(s, LocalHttpServer::okResponse("ok")); },
+        /*listenNow=*/false);
     ASSERT_TRUE(server.ok());
     RecordingHandler handler;
     HTTPClient client(&handler);
@@ -399,7 +414,8 @@ TEST(HTTPClient, SilentServerTimesOutAndTheRequestIsSentAgain) {
 }
 
 TEST(HTTPClient, SendsQueuedRequestsInOrder) {
-    LocalHttpServer server([](int s, int, const std::string&) { LocalHttpServer::sendText(s, LocalHttpServer::okResponse("")); });
+    LocalHttpServer server(
+        [](int s, int, const std::string&) { LocalHttpServer::sendText(s, LocalHttpServer::okResponse("")); });
     ASSERT_TRUE(server.ok());
     RecordingHandler handler;
     HTTPClient client(&handler);
@@ -409,7 +425,8 @@ TEST(HTTPClient, SendsQueuedRequestsInOrder) {
     ASSERT_TRUE(handler.waitUntil([](RecordingHandler& h) { return h.answers.size() == 4; }));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(requests[static_cast<size_t>(i)].substr(0, 8), "POST /" + std::to_string(i + 1) + " ");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(requests[static_cast<size_t>(i)].substr(0, 8), "POST /" + std::to_string(i + 1) + " ");
 }
 
 TEST(HTTPClient, FullQueueRefusesAndReports) {

@@ -1,12 +1,13 @@
 #include "LocalHttpServer.h"
 
 #include <arpa/inet.h>
-#include <chrono>
-#include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 LocalHttpServer::LocalHttpServer(Responder responder, bool listenNow) : responder_(std::move(responder)) {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -87,7 +88,9 @@ bool LocalHttpServer::readRequest(int socket, std::string& request) {
             if (headEnd != std::string::npos) {
                 headEnd += 4;
                 size_t at = request.find("Content-Length: ");
-                size_t length = (at != std::string::npos && at < headEnd) ? std::strtoul(request.c_str() + at + 16, nullptr, 10) : 0;
+                size_t length = (at != std::string::npos && at < headEnd)
+                                    ? std::strtoul(request.c_str() + at + 16, nullptr, 10)
+                                    : 0;
                 wanted = headEnd + length;
             }
         }

@@ -7,9 +7,8 @@
 #include <thread>
 #include <vector>
 
-// A tiny HTTP server on 127.0.0.1 for tests. For each connection it reads one request (head plus Content-Length body), records its
-// bytes, then lets the test's responder answer on the socket before the
-// connection is closed.
+// A tiny HTTP server on 127.0.0.1 for tests. For each connection it reads one request (head plus Content-Length body),
+// records its bytes, then lets the test's responder answer on the socket before the connection is closed.
 class LocalHttpServer {
 public:
     // Called with the connection's socket, the request's index (0-based,

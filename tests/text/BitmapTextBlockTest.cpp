@@ -1,15 +1,14 @@
 // Layout, paging, letter-by-letter appearing and glyph placement of the
 // bitmap text block, over small fonts made from descriptions in memory.
-#include "text/BitmapTextBlock.h"
-
-#include "graphics/Image.h"
-#include "text/GfxFont.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "graphics/Image.h"
+#include "text/BitmapTextBlock.h"
+#include "text/GfxFont.h"
 
 namespace {
 
@@ -118,7 +117,8 @@ TEST_F(BitmapTextBlockTest, PlacesLinesByAlignmentAndGlyphOffsets) {
     // "abcd ab" wrapped at 40: "abcd " (50) and "ab" (20), origin (200, 100),
     // two lines of 20 on the page.
     const Case cases[] = {
-        {0, 200, 200, 100}, {1, 175, 190, 100}, {2, 150, 180, 100}, {4, 200, 200, 80}, {8, 200, 200, 60}, {5, 175, 190, 80},
+        {0, 200, 200, 100}, {1, 175, 190, 100}, {2, 150, 180, 100},
+        {4, 200, 200, 80},  {8, 200, 200, 60},  {5, 175, 190, 80},
     };
     for (const Case& c : cases) {
         BitmapTextBlock block;

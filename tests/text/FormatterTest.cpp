@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "TextTestSupport.h"
 #include "text/GenericFormatter.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(Formatter, SplitsTextAtStyleTags) {
         {"<a>1<b>2</b>3</a>", {{"", "root"}, {"1", "a"}, {"2", "b"}, {"3", "a"}}},
         {"x<a>y</b>z", {{"x", "root"}, {"y <!error!> ", "none"}, {"z", "a"}, {"<!error! No end Tag (a ) !>", "none"}}},
         {"<b>q</b><a>y", {{"", "root"}, {"q", "b"}, {"", "root"}, {"y", "a"}, {"<!error! No end Tag (a ) !>", "none"}}},
-        {"<a><b>x</b></x>", {{"", "root"}, {"", "a"}, {"x", "b"}, {"</x>", "a"}, {"<!error! No end Tag (a ) !>", "none"}}},
+        {"<a><b>x</b></x>",
+         {{"", "root"}, {"", "a"}, {"x", "b"}, {"</x>", "a"}, {"<!error! No end Tag (a ) !>", "none"}}},
         {"<a><b>x</a>", {{"", "root"}, {"", "a"}, {"x <!error!> ", "none"}, {"<!error! No end Tag (b a ) !>", "none"}}},
         {"</a>tail", {{" <!error!> ", "none"}, {"tail", "root"}}},
         {"<zzz>x</zzz>", {{"<zzz>x</zzz>", "root"}}},
@@ -147,8 +148,9 @@ TEST_F(Formatter, ParagraphTagsKeepTheOpenStyleAndCarryTheirAlignment) {
 }
 
 TEST_F(Formatter, RootDefaultReplacesTheRootStyle) {
-    TestContent::install("<StyleTags><STYLE name=\"ROOT_DEFAULT\" typeface=\"Serif\" size=\"30\"/>"
-                         "<STYLE name=\"e\"/></StyleTags>");
+    TestContent::install(
+        "<StyleTags><STYLE name=\"ROOT_DEFAULT\" typeface=\"Serif\" size=\"30\"/>"
+        "<STYLE name=\"e\"/></StyleTags>");
     GenericFormatter f(rootSettings());
     ASSERT_TRUE(f.loadStyles("textStyle.xml"));
     EXPECT_EQ(f.root().name, String("ROOT_DEFAULT"));

@@ -1,11 +1,10 @@
-#include "text/GfxFont.h"
-
-#include "graphics/Image.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "graphics/Image.h"
+#include "text/GfxFont.h"
 
 namespace {
 
@@ -37,8 +36,9 @@ TEST_F(GfxFontTest, SpaceWidthIsHalfTheDescriptionWidthRoundedDown) {
         {"width=\"21\"", 10}, {"width=\"-3\"", -2}, {"width=\"0x14\"", 10}, {"", 0}, {"width=\"-1\"", -1},
     };
     for (const Case& c : cases) {
-        auto font = makeFont("sp", std::string("<font ") + c.widthAttribute + " height=\"30\" chars=\"a\"><g width=\"7\"/></font>",
-                             -10, -4);
+        auto font = makeFont(
+            "sp", std::string("<font ") + c.widthAttribute + " height=\"30\" chars=\"a\"><g width=\"7\"/></font>", -10,
+            -4);
         EXPECT_EQ(font->charWidth(' '), c.expectedSpace) << c.widthAttribute;
         EXPECT_EQ(font->penAdvance(' '), c.expectedSpace - 10) << c.widthAttribute;
         EXPECT_EQ(font->scaledLineHeight(), 26) << c.widthAttribute;

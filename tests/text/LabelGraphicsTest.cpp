@@ -1,13 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "TextTestSupport.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/Display.h"
 #include "platform/gfx/GfxRecordingDevice.h"
 #include "text/GraphicsLabels.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 

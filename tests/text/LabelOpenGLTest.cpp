@@ -1,18 +1,18 @@
-#include "OpenGLTestWindow.h"
-#include "TextTestSupport.h"
-#include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "text/GraphicsLabels.h"
-
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include "graphics/PngEncoder.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "OpenGLTestWindow.h"
+#include "TextTestSupport.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "graphics/PngEncoder.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "text/GraphicsLabels.h"
 
 namespace {
 
@@ -32,9 +32,7 @@ protected:
         installVectorLabels();
         TestContent::install(kDebugStyles);
     }
-    void TearDown() override {
-        gl.close();
-    }
+    void TearDown() override { gl.close(); }
 
     OpenGLTestWindow gl;
     SDL_Window*& window = gl.window;

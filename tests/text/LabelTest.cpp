@@ -1,14 +1,14 @@
-#include "TextTestSupport.h"
-#include "graphics/surface/AggSurface.h"
-#include "text/VectorFonts.h"
-
 #include <gtest/gtest.h>
-#include "graphics/PngEncoder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "TextTestSupport.h"
+#include "graphics/PngEncoder.h"
+#include "graphics/surface/AggSurface.h"
+#include "text/VectorFonts.h"
 
 namespace {
 
@@ -138,8 +138,10 @@ TEST_F(Label, BaseStyleDrawsASecondColourTwoPixelsRightAndDown) {
     prepare(label, 200, 80, "<top>I</top>");
     label.render(true);
     PixelView view{label};
-    const Ink red = view.ink([](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) > 200 && PixelView::blue(c) < 60; });
-    const Ink blue = view.ink([](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::blue(c) > 200 && PixelView::red(c) < 60; });
+    const Ink red = view.ink(
+        [](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) > 200 && PixelView::blue(c) < 60; });
+    const Ink blue = view.ink(
+        [](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::blue(c) > 200 && PixelView::red(c) < 60; });
     ASSERT_GT(red.count, 50);
     ASSERT_GT(blue.count, 20);
     EXPECT_NEAR(blue.maxX - red.maxX, 2, 1);
@@ -153,7 +155,9 @@ TEST_F(Label, BaseStyleDrawsASecondColourTwoPixelsRightAndDown) {
 TEST_F(Label, CharactersOutsideThePrintableRangeTakeNoRoom) {
     JLabel plain, mixed;
     prepare(plain, 200, 50, "AB");
-    prepare(mixed, 200, 50, "A\xE9\x01\x80" "B\xFF");
+    prepare(mixed, 200, 50,
+            "A\xE9\x01\x80"
+            "B\xFF");
     EXPECT_FLOAT_EQ(plain.bounds().width(), mixed.bounds().width());
     plain.render(true);
     mixed.render(true);
@@ -348,7 +352,8 @@ TEST_F(Label, LabelColourReachesThePixelsAfterTheFirstLayout) {
     label.setColour(1.0f, 0.0f, 0.0f, 1.0f);
     label.render(true);
     PixelView view{label};
-    const Ink red = view.ink([](uint32_t c) { return PixelView::alpha(c) == 255 && PixelView::red(c) == 255 && PixelView::green(c) == 0; });
+    const Ink red = view.ink(
+        [](uint32_t c) { return PixelView::alpha(c) == 255 && PixelView::red(c) == 255 && PixelView::green(c) == 0; });
     const Ink white = view.ink([](uint32_t c) { return PixelView::alpha(c) > 0 && PixelView::green(c) > 0; });
     EXPECT_GT(red.count, 30);
     EXPECT_EQ(white.count, 0);
@@ -496,7 +501,8 @@ TEST(ShippedStyles, TheDemoStylesFileLoadsAndDrawsItsShadowedHeading) {
     label.setText("Tarrowind <heading>debug</heading> text");
     label.render(true);
     PixelView view{label};
-    const Ink white = view.ink([](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) > 200 && PixelView::blue(c) > 200; });
+    const Ink white = view.ink(
+        [](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) > 200 && PixelView::blue(c) > 200; });
     const Ink black = view.ink([](uint32_t c) { return PixelView::alpha(c) > 200 && PixelView::red(c) < 40; });
     EXPECT_GT(white.count, 100);
     EXPECT_GT(black.count, 20);

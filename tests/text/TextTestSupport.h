@@ -1,14 +1,14 @@
 #pragma once
 
-#include "text/JLabel.h"
-#include "text/TextResources.h"
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "text/JLabel.h"
+#include "text/TextResources.h"
 
 // Content for the text tests: two real typefaces from the system's font
 // folder under short resource names, and a styles file set per test.

@@ -1,15 +1,14 @@
 // Behaviours: how a BEHAVIOUR element is read, and how a controllable runs
 // one on a component (motion, rotation, alpha, colour, finishing, pooling).
 
-#include "SceneFixture.h"
-
-#include "vesk/ObjectPool.h"
-#include "vesk/VeskControllable.h"
-#include "vesk/components/VeskBehaviour.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <set>
+
+#include "SceneFixture.h"
+#include "vesk/ObjectPool.h"
+#include "vesk/VeskControllable.h"
+#include "vesk/components/VeskBehaviour.h"
 
 namespace {
 
@@ -185,7 +184,8 @@ TEST_F(BehaviourTest, CartesianRangeGivesEachApplicationItsOwnSpeedTimesTheFacto
                  </BEHAVIOUR>)",
               body, 2);
     std::srand(7);
-    for (int i = 0; i < 12; ++i) engine->runScript(("attachBehaviourToControllable('drift', 'i" + std::to_string(i) + "')").c_str());
+    for (int i = 0; i < 12; ++i)
+        engine->runScript(("attachBehaviourToControllable('drift', 'i" + std::to_string(i) + "')").c_str());
     frames(16);  // one second
     std::set<float> speeds;
     for (int i = 0; i < 12; ++i) {
@@ -335,10 +335,11 @@ TEST_F(BehaviourTest, ColoursArePickedOrInterpolatedWithFullAlpha) {
 }
 
 TEST_F(BehaviourTest, PolarAndAwayFromCentreStartVelocities) {
-    startWith(R"(<BEHAVIOUR id="right" lifetime="0"><MOTION type="polar" direction="1.5707963" speed="32" dragMultiplier="0"/></BEHAVIOUR>
+    startWith(
+        R"(<BEHAVIOUR id="right" lifetime="0"><MOTION type="polar" direction="1.5707963" speed="32" dragMultiplier="0"/></BEHAVIOUR>
                  <BEHAVIOUR id="up" lifetime="0"><MOTION type="polarEqualDistribution" direction.min="0" direction.max="3"
                   speed="16" dragMultiplier="0"/></BEHAVIOUR>)",
-              R"(<IMAGE id="a" src="pic.png"/><IMAGE id="b" src="pic.png"/>)");
+        R"(<IMAGE id="a" src="pic.png"/><IMAGE id="b" src="pic.png"/>)");
     component("a")->attachBehaviour(behaviour("right"));
     component("b")->attachBehaviour(behaviour("up"));
     frames(16);
@@ -346,12 +347,12 @@ TEST_F(BehaviourTest, PolarAndAwayFromCentreStartVelocities) {
     EXPECT_NEAR(component("a")->y(), 0, 1e-3);
     EXPECT_NEAR(component("b")->x(), 0, 1e-3) << "a component takes the direction's minimum: 0 points up";
     EXPECT_NEAR(component("b")->y(), -16, 1e-3);
-
 }
 
 TEST_F(BehaviourTest, AwayFromCentreMovesAlongTheLineFromTheCentre) {
-    startWith(R"(<BEHAVIOUR id="away" lifetime="0"><MOTION type="awayFromCentre" speed="10" dragMultiplier="0"/></BEHAVIOUR>)",
-              R"(<IMAGE id="c" src="pic.png" x="30" y="40"/>)");
+    startWith(
+        R"(<BEHAVIOUR id="away" lifetime="0"><MOTION type="awayFromCentre" speed="10" dragMultiplier="0"/></BEHAVIOUR>)",
+        R"(<IMAGE id="c" src="pic.png" x="30" y="40"/>)");
     VeskBehaviour* away = behaviour("away");
     VeskComponent* c = component("c");
     VeskControllable* control = c->takeControllable();
@@ -367,10 +368,11 @@ TEST_F(BehaviourTest, AwayFromCentreMovesAlongTheLineFromTheCentre) {
 }
 
 TEST_F(BehaviourTest, RotationConstantFromDirectionAndOscillate) {
-    startWith(R"(<BEHAVIOUR id="spin" lifetime="0"><ROTATION type="constant" initial="1" speed="2" accel="4"/></BEHAVIOUR>
+    startWith(
+        R"(<BEHAVIOUR id="spin" lifetime="0"><ROTATION type="constant" initial="1" speed="2" accel="4"/></BEHAVIOUR>
                  <BEHAVIOUR id="face" lifetime="0"><MOTION type="cartesian" velocityX="-5"/><ROTATION type="fromDirection"/></BEHAVIOUR>
                  <BEHAVIOUR id="swing" lifetime="0"><ROTATION type="oscillate" speed="3.14159265" min="10" max="30"/></BEHAVIOUR>)",
-              R"(<IMAGE id="a" src="pic.png"/><IMAGE id="b" src="pic.png"/><IMAGE id="c" src="pic.png"/>)");
+        R"(<IMAGE id="a" src="pic.png"/><IMAGE id="b" src="pic.png"/><IMAGE id="c" src="pic.png"/>)");
     component("a")->attachBehaviour(behaviour("spin"));
     component("b")->attachBehaviour(behaviour("face"));
     component("c")->attachBehaviour(behaviour("swing"));
@@ -384,8 +386,9 @@ TEST_F(BehaviourTest, RotationConstantFromDirectionAndOscillate) {
 }
 
 TEST_F(BehaviourTest, NothingAdvancesWhileTheScreenIsHidden) {
-    startWith(R"(<BEHAVIOUR id="slide" lifetime="2"><MOTION type="cartesian" velocityX="16" dragMultiplier="0"/></BEHAVIOUR>)",
-              R"(<IMAGE id="img" src="pic.png"/>)");
+    startWith(
+        R"(<BEHAVIOUR id="slide" lifetime="2"><MOTION type="cartesian" velocityX="16" dragMultiplier="0"/></BEHAVIOUR>)",
+        R"(<IMAGE id="img" src="pic.png"/>)");
     VeskComponent* img = component("img");
     img->attachBehaviour(behaviour("slide"));
     frames(4);

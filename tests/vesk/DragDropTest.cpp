@@ -3,12 +3,11 @@
 // functions of drop targets, and the scale animations (press wobble, script
 // wobble, scale in and out).
 
-#include "SceneFixture.h"
+#include <cmath>
 
+#include "SceneFixture.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/components/VeskDropTarget.h"
-
-#include <cmath>
 
 namespace {
 

@@ -2,13 +2,12 @@
 // Each frame of a movie is a solid square of its own colour, so the colour
 // at a movie's centre tells which frame is on screen. The frames are written
 // as PNG files beside the test binary.
+#include <cstdlib>
+
 #include "OpenGLTestWindow.h"
 #include "SceneFixture.h"
-
 #include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskMovie.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -53,9 +52,8 @@ protected:
                 for (int shift : {16, 8, 0}) {
                     const int got = (c >> shift) & 0xFF, want = (rgb >> shift) & 0xFF;
                     if (std::abs(got - want) > 3)
-                        return ::testing::AssertionFailure()
-                               << "pixel (" << x << ", " << y << ") is " << std::hex << (c & 0xFFFFFF) << ", not "
-                               << rgb;
+                        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                                             << (c & 0xFFFFFF) << ", not " << rgb;
                 }
             }
         return ::testing::AssertionSuccess();

@@ -2,14 +2,13 @@
 // the finish steps and their order, switching frame sets, the script
 // functions, and content with missing or misplaced parts.
 
-#include "SceneFixture.h"
+#include <cmath>
+#include <sstream>
 
+#include "SceneFixture.h"
 #include "vesk/components/VeskFrameSet.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskMovieFrame.h"
-
-#include <cmath>
-#include <sstream>
 
 namespace {
 
@@ -110,9 +109,9 @@ TEST_F(MovieTest, PlayModesStepThroughFramesInTheirOrder) {
     std::string body;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string n = std::to_string(i);
-        body += "<MOVIE id=\"m" + n + "\" alwaysPlay=\"true\"><FRAMESET id=\"s" + n +
-                "\" interval=\"0.1\" mode=\"" + cases[i].mode + "\" loopcount=\"" +
-                std::to_string(cases[i].loopcount) + "\">" + threeFrames("f" + n + "_") + "</FRAMESET></MOVIE>";
+        body += "<MOVIE id=\"m" + n + "\" alwaysPlay=\"true\"><FRAMESET id=\"s" + n + "\" interval=\"0.1\" mode=\"" +
+                cases[i].mode + "\" loopcount=\"" + std::to_string(cases[i].loopcount) + "\">" +
+                threeFrames("f" + n + "_") + "</FRAMESET></MOVIE>";
     }
     startMovies(body);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -225,12 +224,12 @@ TEST_F(MovieTest, FinishStepsRunInOrderAndHandOverToTheSibling) {
     content.add("global/finish.lua", R"(
 function introDone(id) note("lua:" .. id .. ":" .. tostring(getMovieFrameSetId("m"))) end
 )");
-    startMovies("<MOVIE id=\"m\" alwaysPlay=\"true\">"
-                "<FRAMESET id=\"intro\" interval=\"0.1\" mode=\"FORWARDHOLD\" actiononfinish=\"INTRO_DONE\" "
-                "framesetOnFinish=\"IDLE\" finishLuaFunction=\"introDone\">" +
-                threeFrames("i", "action=\"step\"") +
-                "</FRAMESET><FRAMESET id=\"idle\" interval=\"0.1\" mode=\"LOOP\">" + threeFrames("d") +
-                "</FRAMESET></MOVIE>");
+    startMovies(
+        "<MOVIE id=\"m\" alwaysPlay=\"true\">"
+        "<FRAMESET id=\"intro\" interval=\"0.1\" mode=\"FORWARDHOLD\" actiononfinish=\"INTRO_DONE\" "
+        "framesetOnFinish=\"IDLE\" finishLuaFunction=\"introDone\">" +
+        threeFrames("i", "action=\"step\"") + "</FRAMESET><FRAMESET id=\"idle\" interval=\"0.1\" mode=\"LOOP\">" +
+        threeFrames("d") + "</FRAMESET></MOVIE>");
     VeskMovie* m = movie();
     VeskMovieFrameSet* intro = frameSet("intro");
     VeskMovieFrameSet* idle = frameSet("idle");
@@ -353,8 +352,8 @@ TEST_F(MovieTest, ScriptFunctionsPlayResetSwitchAndQuery) {
 
 TEST_F(MovieTest, AlwaysPlayMoviesRunWithTheEngineAndOthersWaitForAScript) {
     startMovies("<MOVIE id=\"auto\" alwaysPlay=\"true\"><FRAMESET id=\"sa\" interval=\"0.05\">" + threeFrames("a") +
-                "</FRAMESET></MOVIE><MOVIE id=\"still\"><FRAMESET id=\"ss\" interval=\"0.05\">" +
-                threeFrames("s") + "</FRAMESET></MOVIE>");
+                "</FRAMESET></MOVIE><MOVIE id=\"still\"><FRAMESET id=\"ss\" interval=\"0.05\">" + threeFrames("s") +
+                "</FRAMESET></MOVIE>");
     VeskMovieFrameSet* sa = frameSet("sa");
     VeskMovieFrameSet* ss = frameSet("ss");
     ASSERT_NE(sa, nullptr);
@@ -371,8 +370,7 @@ TEST_F(MovieTest, AlwaysPlayMoviesRunWithTheEngineAndOthersWaitForAScript) {
 // ---- motion on a movie -------------------------------------------------------------------------------
 
 TEST_F(MovieTest, TargetMotionOnAMovieAdvancesTwicePerFrame) {
-    startMovies("<MOVIE id=\"m\" x=\"100\" y=\"100\"><FRAMESET id=\"s\">" + threeFrames("f") +
-                "</FRAMESET></MOVIE>");
+    startMovies("<MOVIE id=\"m\" x=\"100\" y=\"100\"><FRAMESET id=\"s\">" + threeFrames("f") + "</FRAMESET></MOVIE>");
     VeskMovie* m = movie();
     ASSERT_NE(m, nullptr);
     m->createTargetMotion(2.0f, 300, 100, 0, 0, String());
@@ -410,8 +408,8 @@ TEST_F(MovieTest, MoviesWithoutFrameSetsOrFramesDoNothing) {
     for (int u = 0; u < 5; ++u) engine->update(0.1f);
     paintFrame();
     for (const char* chunk : {"playMovie('empty')", "resetMovie('empty', false)", "playMovieFrameSet('empty', 'x')",
-                              "note(getMovieFrameSetId('empty'))", "playMovieFrameSet('named')",
-                              "playMovie('hollow')", "note(getMovieFrameSetId('hollow'))"})
+                              "note(getMovieFrameSetId('empty'))", "playMovieFrameSet('named')", "playMovie('hollow')",
+                              "note(getMovieFrameSetId('hollow'))"})
         EXPECT_TRUE(run(chunk)) << chunk;
     for (int u = 0; u < 5; ++u) engine->update(0.1f);
     // The empty frame set never finishes, so neither its action nor its

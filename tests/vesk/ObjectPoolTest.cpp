@@ -1,11 +1,11 @@
-#include "vesk/ObjectPool.h"
-#include "vesk/ScenePools.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "vesk/ObjectPool.h"
+#include "vesk/ScenePools.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ public:
     std::function<void(Probe&)> onUpdate;
 };
 
-Probe* take(ObjectPool& pool) {
-    return static_cast<Probe*>(pool.acquire());
-}
+Probe* take(ObjectPool& pool) { return static_cast<Probe*>(pool.acquire()); }
 
 class ObjectPoolTest : public ::testing::Test {
 protected:
@@ -77,7 +75,7 @@ TEST_F(ObjectPoolTest, EleventhDraggableGrowsThePoolToFifteen) {
     EXPECT_EQ(pool->totalCount(), 15);
     EXPECT_EQ(pool->activeCount(), 11);
     EXPECT_EQ(pool->freeCount(), 4);
-    EXPECT_EQ(eleventh->kind, 'd');  // made by the first active object's factory
+    EXPECT_EQ(eleventh->kind, 'd');   // made by the first active object's factory
     EXPECT_EQ(eleventh->index(), 0);  // the new batch is numbered 0..growBy-1
     for (int k = 0; k < 4; ++k) ASSERT_NE(take(*pool), nullptr);
     EXPECT_EQ(pool->totalCount(), 15);
@@ -134,16 +132,31 @@ TEST_F(ObjectPoolTest, UpdateVisitsActiveObjectsOnceFromLastToFirst) {
     const Case cases[] = {
         {"nothing released", [](ObjectPool&, Probe&, int) {}, all, 7},
         {"every other object releases itself",
-         [](ObjectPool&, Probe& p, int position) { if (position % 2 == 0) p.release(); }, all, 3},
+         [](ObjectPool&, Probe& p, int position) {
+             if (position % 2 == 0) p.release();
+         },
+         all, 3},
         {"every object releases itself", [](ObjectPool&, Probe& p, int) { p.release(); }, all, 0},
         {"the first object releases all",
-         [](ObjectPool& pool, Probe&, int position) { if (position == 0) pool.releaseAll(); }, all, 0},
+         [](ObjectPool& pool, Probe&, int position) {
+             if (position == 0) pool.releaseAll();
+         },
+         all, 0},
         {"the last object releases all",
-         [](ObjectPool& pool, Probe&, int position) { if (position == 6) pool.releaseAll(); }, {6}, 0},
+         [](ObjectPool& pool, Probe&, int position) {
+             if (position == 6) pool.releaseAll();
+         },
+         {6},
+         0},
         {"each object releases the first active one",
-         [](ObjectPool& pool, Probe&, int) { pool.activeAt(0)->release(); }, {6, 5, 4, 3}, 3},
+         [](ObjectPool& pool, Probe&, int) { pool.activeAt(0)->release(); },
+         {6, 5, 4, 3},
+         3},
         {"an object takes a new one",
-         [](ObjectPool& pool, Probe&, int position) { if (position == 3) pool.acquire(); }, all, 8},
+         [](ObjectPool& pool, Probe&, int position) {
+             if (position == 3) pool.acquire();
+         },
+         all, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

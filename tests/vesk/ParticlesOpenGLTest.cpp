@@ -3,7 +3,6 @@
 // the test binary.
 #include "OpenGLTestWindow.h"
 #include "SceneFixture.h"
-
 #include "vesk/VeskParticle.h"
 #include "vesk/components/VeskEmitter.h"
 
@@ -30,7 +29,9 @@ protected:
         pixels = paintFrameToPng(*engine, *gl.graphics, 0xFF000000u, png);
         ASSERT_FALSE(pixels.empty());
     }
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)] & 0xFFFFFFu; }
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)] & 0xFFFFFFu;
+    }
     static int red(uint32_t c) { return (c >> 16) & 0xFF; }
     static int green(uint32_t c) { return (c >> 8) & 0xFF; }
     static int blue(uint32_t c) { return c & 0xFF; }
@@ -44,10 +45,11 @@ protected:
 }  // namespace
 
 TEST_F(ParticlesOpenGL, RegionsAndABurstOfParticlesReachTheScreen) {
-    startLevel(R"(<BEHAVIOUR id="ring" lifetime="5" image="dot.png">
+    startLevel(
+        R"(<BEHAVIOUR id="ring" lifetime="5" image="dot.png">
                     <MOTION type="polarEqualDistribution" direction.min="0" direction.max="360" speed="150" dragMultiplier="0"/>
                   </BEHAVIOUR>)",
-               R"(<RECT id="h" handle="TL" x="100" y="100" width="200" height="100" colour0="0xFF0000" colour1="0x0000FF"/>
+        R"(<RECT id="h" handle="TL" x="100" y="100" width="200" height="100" colour0="0xFF0000" colour1="0x0000FF"/>
                   <RECT id="v" handle="TL" x="100" y="300" width="200" height="100" colour0="0xFF0000" colour1="0x0000FF" orientation="vertical"/>
                   <ELLIPSE id="disc" handle="TL" x="400" y="100" width="200" height="100" colour0="0xFFFFFF" colour1="0x00FF00"/>
                   <ELLIPSE id="ring" handle="TL" x="400" y="300" width="200" height="100" colour0="0xFFFF00" outlineOnly="true"/>
@@ -80,7 +82,7 @@ TEST_F(ParticlesOpenGL, RegionsAndABurstOfParticlesReachTheScreen) {
 
     // Eight particles on a ring of radius 150 about (900, 400): up, down,
     // left, right and the diagonals; none at the centre.
-    const int spots[8][2] = {{900, 250}, {900, 550}, {750, 400}, {1050, 400},
+    const int spots[8][2] = {{900, 250},  {900, 550}, {750, 400},  {1050, 400},
                              {1006, 294}, {794, 294}, {1006, 506}, {794, 506}};
     for (const auto& s : spots) EXPECT_GT(red(at(s[0], s[1])), 200) << s[0] << ", " << s[1];
     EXPECT_EQ(at(900, 400), 0u);

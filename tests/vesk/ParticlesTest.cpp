@@ -1,16 +1,15 @@
 // Emitters, particles, regions and code-paint components in small scenes,
 // drawn through the recording device.
-#include "SceneFixture.h"
+#include <cmath>
+#include <cstdlib>
 
+#include "SceneFixture.h"
 #include "vesk/ObjectPool.h"
 #include "vesk/VeskParticle.h"
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskCodePaint.h"
 #include "vesk/components/VeskEmitter.h"
 #include "vesk/components/VeskRegion.h"
-
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -38,8 +37,7 @@ protected:
     // The level "main": top-level objects first (behaviours, regions), then
     // the screen with the body.
     void startLevel(const std::string& objects, const std::string& body, float coordinateFactor = 1) {
-        content.add("levels/main/screen.xml",
-                    "<VESK>" + objects + "<SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
+        content.add("levels/main/screen.xml", "<VESK>" + objects + "<SCREEN id=\"main\">" + body + "</SCREEN></VESK>");
         std::string init = "<INIT initial=\"main\"><SCREENDEF id=\"main\" rescale=\"" +
                            std::to_string(coordinateFactor) + "\"><LOADPATH dir=\"levels/main/\"/></SCREENDEF></INIT>";
         content.add("initStart/veskinit.xml", init);
@@ -64,7 +62,8 @@ TEST_F(Particles, EngineMakesTheFixedGlobalPool) {
 }
 
 TEST_F(Particles, EmitterLoadsOffWithItsAttributes) {
-    startLevel(kStill, R"(<EMITTER id="e" behaviour="still" type="LINE" rate="7.5" lifetime="2" x="10" y="20" x1="110" y1="70"/>
+    startLevel(kStill,
+               R"(<EMITTER id="e" behaviour="still" type="LINE" rate="7.5" lifetime="2" x="10" y="20" x1="110" y1="70"/>
                           <EMITTER id="plain"/>
                           <EMITTER id="odd" type="spiral" behaviour="still"/>
                           <EMITTER id="lost" behaviour="nothing"/>)");
@@ -200,8 +199,7 @@ TEST_F(Particles, ExhaustedPoolGivesFewerParticlesAndNothingIsMadeUp) {
 }
 
 TEST_F(Particles, ExpiredParticlesGoBackToThePoolAndAreReused) {
-    startLevel(R"(<BEHAVIOUR id="short" lifetime="1" image="pic.png"/>)",
-               R"(<EMITTER id="e" behaviour="short"/>)");
+    startLevel(R"(<BEHAVIOUR id="short" lifetime="1" image="pic.png"/>)", R"(<EMITTER id="e" behaviour="short"/>)");
     VeskEmitter* e = emitter("e");
     e->requestParticles(30, 0, 0);
     EXPECT_EQ(pool()->activeCount(), 30);
@@ -430,7 +428,8 @@ TEST_F(Particles, RectIsDrawnCentredButPicksRightAndDown) {
 }
 
 TEST_F(Particles, RectGradientRunsTopToBottomOrRightToLeft) {
-    startLevel("", R"(<RECT id="h" x="100" y="100" width="100" height="50" handle="TL" colour0="0xFF0000" colour1="0x0000FF"/>
+    startLevel(
+        "", R"(<RECT id="h" x="100" y="100" width="100" height="50" handle="TL" colour0="0xFF0000" colour1="0x0000FF"/>
                       <RECT id="v" x="300" y="100" width="100" height="50" handle="TL" colour0="0xFF0000" colour1="0x0000FF" orientation="vertical"/>)");
     EXPECT_FALSE(component<VeskRegion>("h")->isVertical());
     EXPECT_TRUE(component<VeskRegion>("v")->isVertical());
@@ -453,8 +452,8 @@ TEST_F(Particles, RectGradientRunsTopToBottomOrRightToLeft) {
         float x, y;
         uint32_t colour;
     } corners[] = {
-        {100, 100, red}, {200, 100, red}, {100, 150, blue}, {200, 150, blue},  // horizontal: red top
-        {300, 100, blue}, {300, 150, blue}, {400, 100, red}, {400, 150, red},  // vertical: blue left
+        {100, 100, red},  {200, 100, red},  {100, 150, blue}, {200, 150, blue},  // horizontal: red top
+        {300, 100, blue}, {300, 150, blue}, {400, 100, red},  {400, 150, red},   // vertical: blue left
     };
     for (const auto& c : corners) EXPECT_EQ(colourAt(c.x, c.y), c.colour) << c.x << ", " << c.y;
 }
@@ -468,11 +467,16 @@ TEST_F(Particles, OutlineRectPicksEachSideEvenly) {
     for (int i = 0; i < picks; ++i) {
         float x = 0, y = 0;
         r->pickPoint(x, y);
-        if (y == 0) ++sides[0];
-        else if (y == 60) ++sides[1];
-        else if (x == 0) ++sides[2];
-        else if (x == 100) ++sides[3];
-        else ADD_FAILURE() << "inside the rectangle: " << x << ", " << y;
+        if (y == 0)
+            ++sides[0];
+        else if (y == 60)
+            ++sides[1];
+        else if (x == 0)
+            ++sides[2];
+        else if (x == 100)
+            ++sides[3];
+        else
+            ADD_FAILURE() << "inside the rectangle: " << x << ", " << y;
     }
     for (int side : sides) EXPECT_NEAR(side, picks / 4, 150);
 }

@@ -1,12 +1,11 @@
 // The image, button and border panel components: pictures, fades,
 // highlight, anchoring and the border panel's nine cells.
 
-#include "SceneFixture.h"
+#include <algorithm>
 
+#include "SceneFixture.h"
 #include "vesk/components/VeskBorderPanel.h"
 #include "vesk/components/VeskImage.h"
-
-#include <algorithm>
 
 namespace {
 

@@ -5,8 +5,17 @@
 // every read is remembered, so tests can see the order in which scripts and
 // scene files are taken.
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/PngEncoder.h"
 #include "platform/Display.h"
 #include "platform/gfx/GfxRecordingDevice.h"
 #include "script/LuaVM.h"
@@ -14,15 +23,6 @@
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
-
-#include <gtest/gtest.h>
-#include "graphics/PngEncoder.h"
-
-#include <cstring>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 class MemoryContent : public MemorySceneContent {
 public:

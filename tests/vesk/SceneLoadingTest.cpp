@@ -2,7 +2,6 @@
 // a folder are taken, the object register and the clean-up between levels.
 
 #include "SceneFixture.h"
-
 #include "script/LoadProfiler.h"
 #include "vesk/components/VeskBorderPanel.h"
 

@@ -1,15 +1,13 @@
 // The object model: attribute reading, geometry, hit polygons and the state
 // rules of components.
 
-#include "SceneFixture.h"
+#include <cmath>
+#include <rapidxml/rapidxml.hpp>
 
+#include "SceneFixture.h"
 #include "vesk/VeskEvent.h"
 #include "vesk/VeskXml.h"
 #include "vesk/components/VeskImage.h"
-
-#include <rapidxml/rapidxml.hpp>
-
-#include <cmath>
 
 namespace {
 
@@ -19,11 +17,11 @@ TEST(VeskXmlReading, IntegerBooleanAndFloatAttributesFollowTheContentRules) {
         int expected;
     } ints[] = {
         {"0x80FF0000", static_cast<int>(0x80FF0000u)},
-        {"80ff00x", 0x80FF00},         // a lower-case x anywhere makes it hexadecimal
-        {"0XFF8080", 0},               // capital X: decimal, stops at the X
-        {"12ab", 12},                  // stops at the first character that does not fit
+        {"80ff00x", 0x80FF00},  // a lower-case x anywhere makes it hexadecimal
+        {"0XFF8080", 0},        // capital X: decimal, stops at the X
+        {"12ab", 12},           // stops at the first character that does not fit
         {"-5", -5},
-        {"x80", 77},                   // no number at all: the default
+        {"x80", 77},  // no number at all: the default
         {"", 77},
     };
     for (const IntCase& c : ints) EXPECT_EQ(VeskXml::parseInt(c.text, 77), c.expected) << c.text;
@@ -31,7 +29,7 @@ TEST(VeskXmlReading, IntegerBooleanAndFloatAttributesFollowTheContentRules) {
     struct BoolCase {
         const char* text;
         bool expected;
-    } bools[] = {{"true", true}, {"TRUE", true}, {"1", true},  {"yes", true}, {"Y", true},
+    } bools[] = {{"true", true}, {"TRUE", true},   {"1", true},  {"yes", true}, {"Y", true},
                  {"t", true},    {"false", false}, {"0", false}, {"no", false}, {"", false}};
     for (const BoolCase& c : bools) EXPECT_EQ(VeskXml::parseBool(c.text), c.expected) << c.text;
 
@@ -56,8 +54,8 @@ TEST(VeskHandles, TwoLetterCodesInAnyCase) {
     struct Case {
         const char* text;
         int value;
-    } cases[] = {{"TL", 0}, {"tc", 1}, {"TR", 2}, {"cl", 4}, {"CC", 5}, {"Cr", 6},
-                 {"BL", 8}, {"BC", 9}, {"br", 10}, {"XY", 0}, {"", 0}, {nullptr, 5}};
+    } cases[] = {{"TL", 0}, {"tc", 1}, {"TR", 2},  {"cl", 4}, {"CC", 5}, {"Cr", 6},
+                 {"BL", 8}, {"BC", 9}, {"br", 10}, {"XY", 0}, {"", 0},   {nullptr, 5}};
     for (const Case& c : cases) EXPECT_EQ(veskHandleOf(c.text), c.value) << (c.text ? c.text : "(absent)");
 }
 
@@ -68,7 +66,7 @@ TEST(Polygon, CrossingTestAgainstARectangle) {
     struct Case {
         int x, y;
         bool inside;
-    } cases[] = {{200, 100, true}, {151, 76, true},   {249, 124, true}, {149, 100, false},
+    } cases[] = {{200, 100, true},  {151, 76, true},  {249, 124, true},  {149, 100, false},
                  {251, 100, false}, {200, 74, false}, {200, 126, false}, {-500, 100, false}};
     for (const Case& c : cases) EXPECT_EQ(p.contains(c.x, c.y), c.inside) << c.x << "," << c.y;
 }

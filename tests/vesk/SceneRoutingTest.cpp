@@ -2,7 +2,6 @@
 // with their timing, component transitions, modal locks and the tooltip.
 
 #include "SceneFixture.h"
-
 #include "vesk/VeskAnimation.h"
 #include "vesk/components/VeskText.h"
 
@@ -34,7 +33,8 @@ TEST_F(RoutingTest, ConsumeEventsStopsBubbling) {
         content.add("global/log.lua", kLogScript);
         startWithScreen(std::string(R"(
             <EVENT type="mousePressed"><LUA>note("screen")</LUA></EVENT>
-            <BUTTON id="btn" consumeEvents=")") + c.consume + R"(">
+            <BUTTON id="btn" consumeEvents=")") +
+                        c.consume + R"(">
               <EVENT type="mousePressed"><LUA>note("button")</LUA></EVENT>
               <IMAGE id="img" src="pic.png" x="400" y="300"/>
             </BUTTON>)");
@@ -136,8 +136,9 @@ TEST_F(RoutingTest, SecondChangeInAFrameIsIgnored) {
 TEST_F(RoutingTest, ChangeTimingFadeAndPausedUpdate) {
     content.add("levels/main/screen.xml", R"(<VESK><SCREEN id="main"><SCREEN id="page"/></SCREEN>
         <SCREEN id="page" visible="false"/></VESK>)");
-    content.add("levels/main/count.lua", "updates = 0 function update(dt) updates = updates + 1 end "
-                                         "function getUpdates() return updates end");
+    content.add("levels/main/count.lua",
+                "updates = 0 function update(dt) updates = updates + 1 end "
+                "function getUpdates() return updates end");
     start("main", {{"main", "levels/main/"}, {"page", "levels/main/"}});
     auto* page = component("page", VeskTypeScreen);
     ASSERT_EQ(page->parent(), engine->root());
@@ -149,7 +150,7 @@ TEST_F(RoutingTest, ChangeTimingFadeAndPausedUpdate) {
         return n;
     };
     const float dt = 0.0625f;  // exact in binary, so the steps land exactly
-    frames(12, dt);  // 0.75 s: the old components leave, no fade yet
+    frames(12, dt);            // 0.75 s: the old components leave, no fade yet
     EXPECT_EQ(engine->transitionState(), 1);
     EXPECT_FLOAT_EQ(engine->fade(), 0);
     frames(3, dt);  // fading to white at 5 per second
@@ -228,7 +229,8 @@ TEST_F(RoutingTest, TooltipFlipsLeftOfTheCursorPastTheMiddle) {
 }
 
 TEST_F(RoutingTest, WobbleOnClickStartsOnTheButtonOfAPressedImage) {
-    startWithScreen(R"(<BUTTON id="btn" wobbleOnClick="true"><IMAGE id="img" src="pic.png" x="400" y="300"/></BUTTON>)");
+    startWithScreen(
+        R"(<BUTTON id="btn" wobbleOnClick="true"><IMAGE id="img" src="pic.png" x="400" y="300"/></BUTTON>)");
     paintFrame();
     paintFrame();
     press(400, 300);

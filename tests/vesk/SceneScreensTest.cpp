@@ -2,16 +2,15 @@
 // embedded screens, scale transitions, debug drawing, and the engine over
 // the real resource manager with a folder on disk as the content root.
 
-#include "SceneFixture.h"
-
-#include "resources/ResourceManager.h"
-#include "resources/ResourcePaths.h"
-#include "vesk/VeskAnimation.h"
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "SceneFixture.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourcePaths.h"
+#include "vesk/VeskAnimation.h"
 
 namespace {
 

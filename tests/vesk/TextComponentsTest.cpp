@@ -1,13 +1,12 @@
 // TEXT and TEXTINPUT components: sizes from the layout, game texts, appear
 // speeds and pages, drawing, typing with the caret, focus and the delayed
 // reveal of the component transition.
-#include "SceneFixture.h"
+#include <set>
 
+#include "SceneFixture.h"
 #include "text/GfxFont.h"
 #include "vesk/components/VeskText.h"
 #include "vesk/components/VeskTextInput.h"
-
-#include <set>
 
 namespace {
 
@@ -15,7 +14,18 @@ namespace {
 const std::string kGlyphs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ|.abc";
 
 // Scan codes.
-enum Key { KeyQ = 16, KeyW = 17, KeyE = 18, KeyA = 30, KeyZ = 44, KeyM = 50, Key2 = 3, KeyBack = 14, KeySpace = 57, KeyReturn = 28 };
+enum Key {
+    KeyQ = 16,
+    KeyW = 17,
+    KeyE = 18,
+    KeyA = 30,
+    KeyZ = 44,
+    KeyM = 50,
+    Key2 = 3,
+    KeyBack = 14,
+    KeySpace = 57,
+    KeyReturn = 28
+};
 
 class TextComponentsTest : public SceneFixture {
 protected:
@@ -94,7 +104,8 @@ TEST_F(TextComponentsTest, TextKeysGoThroughTheGameTextFunction) {
 }
 
 TEST_F(TextComponentsTest, CoordinateFactorScalesWrapWidthAndHeight) {
-    content.add("levels/main/screen.xml", R"(<VESK><SCREEN id="main"><TEXT id="t" text="AB C" width="20"/></SCREEN></VESK>)");
+    content.add("levels/main/screen.xml",
+                R"(<VESK><SCREEN id="main"><TEXT id="t" text="AB C" width="20"/></SCREEN></VESK>)");
     start("main", {{"main", "levels/main/", 2.0f, 1.0f}});
     VeskTextBitmap* t = text("t");
     EXPECT_EQ(t->wrapWidth(), 40);
@@ -207,10 +218,10 @@ TEST_F(TextComponentsTest, TypingEditsTheInputWithinItsMaximumLength) {
         const char* expected;
     };
     const Case cases[] = {
-        {"", {KeyQ, KeyW, KeyE}, "QW"},  // two characters by default; the third is ignored
+        {"", {KeyQ, KeyW, KeyE}, "QW"},                 // two characters by default; the third is ignored
         {"", {KeyQ, KeyW, KeyE, KeyBack, KeyE}, "QE"},  // backspace frees a place
         {R"(maxlength="10")", {KeyA, KeySpace, KeyZ, KeyM, Key2}, "A ZM"},  // digits type nothing
-        {R"(maxlength="10")", {KeyBack, KeyBack, KeyQ}, "Q"},  // backspace on an empty text
+        {R"(maxlength="10")", {KeyBack, KeyBack, KeyQ}, "Q"},               // backspace on an empty text
         {R"(maxlength="3" text="AB")", {KeySpace, KeySpace}, "AB "},
         {R"(maxlength="0")", {KeyQ}, ""},
     };
@@ -279,7 +290,8 @@ TEST_F(TextComponentsTest, FocusDoesNotNarrowTyping) {
 }
 
 TEST_F(TextComponentsTest, ReturnFiresTheEventAndTypesNothing) {
-    startWithScreen(R"(<TEXTINPUT id="in" text="AB" maxlength="5"><EVENT type="enterPressed"><LUA>note("enter")</LUA></EVENT>
+    startWithScreen(
+        R"(<TEXTINPUT id="in" text="AB" maxlength="5"><EVENT type="enterPressed"><LUA>note("enter")</LUA></EVENT>
                        <EVENT type="onChange"><LUA>note("changed")</LUA></EVENT></TEXTINPUT>)");
     engine->keyPressed(KeyQ);
     engine->keyPressed(KeyReturn);

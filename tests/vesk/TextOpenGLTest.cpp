@@ -1,18 +1,17 @@
 // Real pixels: texts and a text input of a scene drawn with the bitmap font
 // the font tool renders, through the OpenGL device on an offscreen window.
 // The frames are written as PNG files beside the test binary.
-#include "OpenGLTestWindow.h"
-#include "SceneFixture.h"
-
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "text/GfxFont.h"
-#include "vesk/components/VeskText.h"
-#include "vesk/components/VeskTextInput.h"
-
 #include <SDL2/SDL.h>
 
 #include <fstream>
 #include <iterator>
+
+#include "OpenGLTestWindow.h"
+#include "SceneFixture.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "text/GfxFont.h"
+#include "vesk/components/VeskText.h"
+#include "vesk/components/VeskTextInput.h"
 
 namespace {
 
@@ -105,7 +104,7 @@ TEST_F(TextOpenGL, WrappedPagedAndTypedTextReachTheScreen) {
     const int lineHeight = font->scaledLineHeight();
 
     for (int key : {35, 30, 22, 31}) engine->keyPressed(key);  // H A U S
-    for (int i = 0; i < 8; ++i) engine->update(0.05f);       // 0.4 s: about four letters begun
+    for (int i = 0; i < 8; ++i) engine->update(0.05f);         // 0.4 s: about four letters begun
     frame("text_gl_frame1.png");
 
     // The centred paragraph: ink left and right of the centre, within the

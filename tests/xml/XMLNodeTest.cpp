@@ -1,11 +1,11 @@
-#include "xml/XMLNode.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "xml/XMLNode.h"
 
 namespace {
 
@@ -47,31 +47,30 @@ TEST_P(ParseCases, CodeAndShapeOfResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ParseCases,
-    ::testing::Values(
-        ParseCase{"one_root", "<a><b/><c/></a>", 0, false, "a", 2},
-        ParseCase{"comment_before_root", "<!-- hi --><a/>", 0, false, "<unnamed>", 1},
-        ParseCase{"xml_declaration", "<?xml version=\"1.0\"?>\n<root><x/></root>", 0, false, "xml", 1},
-        ParseCase{"unclosed_child", "<a><b></a>", 1, false, "a", 1},
-        ParseCase{"two_unclosed_children", "<a><b><c></a>", 1, false, "a", 1},
-        ParseCase{"stray_end_tag", "<a></b>", 6, true, "", 0},
-        ParseCase{"missing_end_tag", "<a><b/>", 1, false, "a", 1},
-        ParseCase{"unknown_entity", "<a>x &foo; y</a>", 12, true, "", 0},
-        ParseCase{"entity_without_semicolon", "<a>&#65 b</a>", 12, true, "", 0},
-        ParseCase{"entity_with_letters", "<a>&#6z;</a>", 12, true, "", 0},
-        ParseCase{"reference_256", "<a>&#256;</a>", 13, true, "", 0},
-        ParseCase{"hex_reference_above_255", "<a>&#x100;</a>", 13, true, "", 0},
-        ParseCase{"no_element", "just text &bogus;", 2, false, "<unnamed>", 0},
-        ParseCase{"empty_text", "", 2, false, "<unnamed>", 0},
-        ParseCase{"missing_tag_name", "<a><></a>", 4, true, "", 0},
-        ParseCase{"missing_end_tag_name", "<a></>", 5, true, "", 0},
-        ParseCase{"end_tag_without_close", "<a></a <b/>", 5, true, "", 0},
-        ParseCase{"unclosed_comment", "<a><!-- never closed</a>", 7, true, "", 0},
-        ParseCase{"quoted_name_in_tag", "<a \"x\"=1/>", 8, true, "", 0},
-        ParseCase{"equals_without_value", "<a b=>", 8, true, "", 0},
-        ParseCase{"unclosed_start_tag_at_end", "<a b=1", 1, false, "a", 0},
-        ParseCase{"two_roots", "<a/><b/>", 0, false, "<unnamed>", 2},
-        ParseCase{"doctype_with_subset", "<!DOCTYPE a [<!ENTITY x 'y'>]><a/>", 0, false, "<unnamed>", 1},
-        ParseCase{"case_insensitive_end_tag", "<Style></STYLE>", 0, false, "Style", 0}),
+    ::testing::Values(ParseCase{"one_root", "<a><b/><c/></a>", 0, false, "a", 2},
+                      ParseCase{"comment_before_root", "<!-- hi --><a/>", 0, false, "<unnamed>", 1},
+                      ParseCase{"xml_declaration", "<?xml version=\"1.0\"?>\n<root><x/></root>", 0, false, "xml", 1},
+                      ParseCase{"unclosed_child", "<a><b></a>", 1, false, "a", 1},
+                      ParseCase{"two_unclosed_children", "<a><b><c></a>", 1, false, "a", 1},
+                      ParseCase{"stray_end_tag", "<a></b>", 6, true, "", 0},
+                      ParseCase{"missing_end_tag", "<a><b/>", 1, false, "a", 1},
+                      ParseCase{"unknown_entity", "<a>x &foo; y</a>", 12, true, "", 0},
+                      ParseCase{"entity_without_semicolon", "<a>&#65 b</a>", 12, true, "", 0},
+                      ParseCase{"entity_with_letters", "<a>&#6z;</a>", 12, true, "", 0},
+                      ParseCase{"reference_256", "<a>&#256;</a>", 13, true, "", 0},
+                      ParseCase{"hex_reference_above_255", "<a>&#x100;</a>", 13, true, "", 0},
+                      ParseCase{"no_element", "just text &bogus;", 2, false, "<unnamed>", 0},
+                      ParseCase{"empty_text", "", 2, false, "<unnamed>", 0},
+                      ParseCase{"missing_tag_name", "<a><></a>", 4, true, "", 0},
+                      ParseCase{"missing_end_tag_name", "<a></>", 5, true, "", 0},
+                      ParseCase{"end_tag_without_close", "<a></a <b/>", 5, true, "", 0},
+                      ParseCase{"unclosed_comment", "<a><!-- never closed</a>", 7, true, "", 0},
+                      ParseCase{"quoted_name_in_tag", "<a \"x\"=1/>", 8, true, "", 0},
+                      ParseCase{"equals_without_value", "<a b=>", 8, true, "", 0},
+                      ParseCase{"unclosed_start_tag_at_end", "<a b=1", 1, false, "a", 0},
+                      ParseCase{"two_roots", "<a/><b/>", 0, false, "<unnamed>", 2},
+                      ParseCase{"doctype_with_subset", "<!DOCTYPE a [<!ENTITY x 'y'>]><a/>", 0, false, "<unnamed>", 1},
+                      ParseCase{"case_insensitive_end_tag", "<Style></STYLE>", 0, false, "Style", 0}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.label); });
 
 TEST(XMLNode, NullTextIsCodeNineWithoutPosition) {
@@ -96,7 +95,12 @@ TEST(XMLNode, DeeplyNestedElementsDoNotExhaustTheStack) {
 }
 
 TEST(XMLNode, PositionOfProblemCountsLinesAndColumns) {
-    struct Case { const char* text; int code; int line; int column; };
+    struct Case {
+        const char* text;
+        int code;
+        int line;
+        int column;
+    };
     const Case cases[] = {
         {"<a>\n  <b>\n</c>", 6, 3, 1},
         {"<a>\n\n   x &nope; y</a>", 12, 3, 6},
@@ -186,12 +190,15 @@ TEST(XMLNode, LeadByteAtTheVeryEndStopsAtTheTerminator) {
 }
 
 TEST(XMLNode, CommentInsideTextJoinsTheText) {
-    struct Case { const char* text; int texts; const char* first; int clears; };
+    struct Case {
+        const char* text;
+        int texts;
+        const char* first;
+        int clears;
+    };
     const Case cases[] = {
-        {"<p>Hello<!-- c -->world</p>", 1, "Helloworld", 0},
-        {"<p>Hello <!-- c --> world</p>", 1, "Helloworld", 0},
-        {"<p><!-- c -->world</p>", 1, "world", 1},
-        {"<p>Hello<![CDATA[x]]>world</p>", 2, "Hello", 1},
+        {"<p>Hello<!-- c -->world</p>", 1, "Helloworld", 0}, {"<p>Hello <!-- c --> world</p>", 1, "Helloworld", 0},
+        {"<p><!-- c -->world</p>", 1, "world", 1},           {"<p>Hello<![CDATA[x]]>world</p>", 2, "Hello", 1},
         {"<p>Hello<!-- c --><b/>world</p>", 2, "Hello", 1},
     };
     for (const Case& c : cases) {
@@ -232,9 +239,12 @@ TEST(XMLNode, IntegerReader) {
 }
 
 TEST(XMLNode, BoolReader) {
-    struct Case { const char* value; bool expected; };
-    const Case cases[] = {{"yes", true}, {"Yes", true}, {"true", true}, {"TRUE", true}, {"1", true},
-                          {"t", true},   {"false", false}, {"0", false}, {"no", false}, {"\"\"", false}};
+    struct Case {
+        const char* value;
+        bool expected;
+    };
+    const Case cases[] = {{"yes", true}, {"Yes", true},    {"true", true}, {"TRUE", true}, {"1", true},
+                          {"t", true},   {"false", false}, {"0", false},   {"no", false},  {"\"\"", false}};
     for (const Case& c : cases) {
         std::string text = std::string("<a v=") + c.value + "/>";
         XMLNode n = XMLNode::parseString(text.c_str());

@@ -1,9 +1,10 @@
 #include "AtlasWriter.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <png.h>
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "resources/ContentHandlers.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "resources/ContentHandlers.h"
 
 // Building image atlases (texture pages plus the rectangles of the pictures
 // on them) and sound atlases (Ogg clips), in the big-endian layout the
@@ -16,7 +16,9 @@ struct Rgba {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 bool decodePng(const std::vector<uint8_t>& bytes, Rgba& image, std::string& error);

@@ -1,7 +1,5 @@
 // atlastool: packs PNG pictures into an image atlas, or Ogg clips into a
 // sound atlas, ready to be stored as bundle entries.
-#include "AtlasWriter.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "AtlasWriter.h"
 
 namespace {
 

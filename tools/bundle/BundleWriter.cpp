@@ -1,13 +1,14 @@
 #include "BundleWriter.h"
 
-#include "resources/BundleIndex.h"
-#include "resources/Gzip.h"
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <zlib.h>
+
+#include "resources/BundleIndex.h"
+#include "resources/Gzip.h"
 
 namespace fs = std::filesystem;
 
@@ -80,7 +81,9 @@ void BundleWriter::appendInt(int32_t value) {
     bytes_.push_back(static_cast<uint8_t>(v));
 }
 
-void BundleWriter::appendBytes(const std::vector<uint8_t>& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+void BundleWriter::appendBytes(const std::vector<uint8_t>& bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
 
 void BundleWriter::addRaw(const std::string& name, int32_t compression, int32_t dataLength,
                           const std::vector<uint8_t>& stored) {
@@ -129,8 +132,8 @@ bool BundleWriter::writeTo(const std::string& path, std::string& error) const {
     return true;
 }
 
-bool packFolder(const std::string& folder, const std::string& outPath, const PackOptions& options,
-                size_t& entryCount, std::string& error) {
+bool packFolder(const std::string& folder, const std::string& outPath, const PackOptions& options, size_t& entryCount,
+                std::string& error) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         error = folder + " is not a folder";

@@ -46,8 +46,8 @@ struct PackOptions {
 
 // Packs every file below folder (recursively, in byte order of the relative
 // names, written with '/') into a bundle at outPath.
-bool packFolder(const std::string& folder, const std::string& outPath, const PackOptions& options,
-                size_t& entryCount, std::string& error);
+bool packFolder(const std::string& folder, const std::string& outPath, const PackOptions& options, size_t& entryCount,
+                std::string& error);
 
 struct ListedEntry {
     std::string name;

@@ -1,11 +1,11 @@
 // bundletool: packs a folder into a bundle file and lists, verifies or
 // unpacks bundles.
-#include "BundleWriter.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "BundleWriter.h"
 
 namespace {
 
@@ -63,7 +63,10 @@ int list(int argc, char** argv) {
     std::string error;
     const bool ok = BundleTool::listBundle(argv[2], entries, error);
     for (const auto& entry : entries)
-        printf("%-6s %10d  %s\n", entry.compression == 0 ? "stored" : entry.compression == 1 ? "gzip" : "?",
+        printf("%-6s %10d  %s\n",
+               entry.compression == 0   ? "stored"
+               : entry.compression == 1 ? "gzip"
+                                        : "?",
                entry.storedLength, entry.name.c_str());
     if (!ok) {
         fprintf(stderr, "bundletool: %s\n", error.c_str());

@@ -2,16 +2,17 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 
 namespace {
 
 bool writePages(FILE* file, ogg_stream_state& stream, bool flush) {
     ogg_page page;
     while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) != static_cast<size_t>(page.header_len) ||
+        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) !=
+                static_cast<size_t>(page.header_len) ||
             std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) != static_cast<size_t>(page.body_len))
             return false;
     }
@@ -58,7 +59,8 @@ bool writeOgg(const std::string& path, const std::vector<float>& interleaved, in
         const size_t chunk = std::min<size_t>(4096, frames - done);
         float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(chunk));
         for (size_t i = 0; i < chunk; ++i)
-            for (int c = 0; c < channels; ++c) buffer[c][i] = interleaved[(done + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            for (int c = 0; c < channels; ++c)
+                buffer[c][i] = interleaved[(done + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
         vorbis_analysis_wrote(&dsp, static_cast<int>(chunk));  // 0 marks the end
         done += chunk;
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {

@@ -1,12 +1,12 @@
 #include "PngFile.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -75,8 +75,10 @@ void Picture::fillRoundRect(float rx, float ry, float w, float h, float radius, 
 }
 
 void Picture::fillTriangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t colour, float alpha) {
-    const int minX = static_cast<int>(std::floor(std::min({x0, x1, x2}))), maxX = static_cast<int>(std::ceil(std::max({x0, x1, x2})));
-    const int minY = static_cast<int>(std::floor(std::min({y0, y1, y2}))), maxY = static_cast<int>(std::ceil(std::max({y0, y1, y2})));
+    const int minX = static_cast<int>(std::floor(std::min({x0, x1, x2}))),
+              maxX = static_cast<int>(std::ceil(std::max({x0, x1, x2})));
+    const int minY = static_cast<int>(std::floor(std::min({y0, y1, y2}))),
+              maxY = static_cast<int>(std::ceil(std::max({y0, y1, y2})));
     auto edge = [](float ax, float ay, float bx, float by, float px, float py) {
         const float len = std::hypot(bx - ax, by - ay);
         return len > 0 ? ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) / len : 0.0f;
@@ -85,8 +87,9 @@ void Picture::fillTriangle(float x0, float y0, float x1, float y1, float x2, flo
     for (int y = minY; y <= maxY; ++y)
         for (int x = minX; x <= maxX; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
-            const float d = std::min({orientation * edge(x0, y0, x1, y1, px, py), orientation * edge(x1, y1, x2, y2, px, py),
-                                      orientation * edge(x2, y2, x0, y0, px, py)});
+            const float d =
+                std::min({orientation * edge(x0, y0, x1, y1, px, py), orientation * edge(x1, y1, x2, y2, px, py),
+                          orientation * edge(x2, y2, x0, y0, px, py)});
             blend(x, y, colour, alpha * clamp01(d + 0.5f));
         }
 }

@@ -46,12 +46,15 @@ void TextPainter::draw(Picture& picture, const std::string& text, int x, int y, 
         for (unsigned row = 0; row < g->bitmap.rows; ++row)
             for (unsigned col = 0; col < g->bitmap.width; ++col) {
                 const uint8_t coverage = g->bitmap.buffer[row * static_cast<unsigned>(g->bitmap.pitch) + col];
-                if (coverage) picture.blend(left + static_cast<int>(col), top + static_cast<int>(row), colour, alpha * coverage / 255.0f);
+                if (coverage)
+                    picture.blend(left + static_cast<int>(col), top + static_cast<int>(row), colour,
+                                  alpha * coverage / 255.0f);
             }
         pen += g->advance.x;
     }
 }
 
-void TextPainter::drawCentred(Picture& picture, const std::string& text, int cx, int y, uint32_t colour, float alpha) const {
+void TextPainter::drawCentred(Picture& picture, const std::string& text, int cx, int y, uint32_t colour,
+                              float alpha) const {
     draw(picture, text, cx - measure(text) / 2, y, colour, alpha);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PngFile.h"
-
 #include <string>
+
+#include "PngFile.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -22,7 +22,8 @@ public:
     // Draws text with its baseline at y, starting at x.
     void draw(Picture& picture, const std::string& text, int x, int y, uint32_t colour, float alpha = 1.0f) const;
     // Draws text centred on cx with its baseline at y.
-    void drawCentred(Picture& picture, const std::string& text, int cx, int y, uint32_t colour, float alpha = 1.0f) const;
+    void drawCentred(Picture& picture, const std::string& text, int cx, int y, uint32_t colour,
+                     float alpha = 1.0f) const;
 
     FT_FaceRec_* face() const { return face_; }
 

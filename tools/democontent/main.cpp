@@ -8,15 +8,15 @@
 // <out>/atlas/opaque, <out>/atlas/alpha and <out>/atlas/sounds (the
 // sources of the opaque and the translucent image atlas and of the sound
 // atlas).
-#include "OggWriter.h"
-#include "PngFile.h"
-#include "TextPainter.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "OggWriter.h"
+#include "PngFile.h"
+#include "TextPainter.h"
 
 namespace {
 
@@ -121,7 +121,8 @@ Picture star(uint32_t colour) {
     for (int i = 0; i < 5; ++i) {
         const float a = -kPi / 2 + i * 2 * kPi / 5;
         p.fillTriangle(32 + std::cos(a) * 30, 32 + std::sin(a) * 30, 32 + std::cos(a + 2.3f) * 12,
-                       32 + std::sin(a + 2.3f) * 12, 32 + std::cos(a - 2.3f) * 12, 32 + std::sin(a - 2.3f) * 12, colour);
+                       32 + std::sin(a + 2.3f) * 12, 32 + std::cos(a - 2.3f) * 12, 32 + std::sin(a - 2.3f) * 12,
+                       colour);
     }
     p.fillCircle(32, 32, 12, colour);
     return p;
@@ -154,8 +155,8 @@ std::vector<float> mix(std::vector<float> a, const std::vector<float>& b, size_t
 std::vector<float> titleMusic(float seconds) {
     const size_t frames = static_cast<size_t>(seconds * kRate);
     std::vector<float> out(frames * 2, 0);
-    const float chords[4][3] = {{220.0f, 277.18f, 329.63f}, {196.0f, 246.94f, 293.66f},
-                                {174.61f, 220.0f, 261.63f}, {196.0f, 246.94f, 329.63f}};
+    const float chords[4][3] = {
+        {220.0f, 277.18f, 329.63f}, {196.0f, 246.94f, 293.66f}, {174.61f, 220.0f, 261.63f}, {196.0f, 246.94f, 329.63f}};
     const float beat = 60.0f / 96.0f;
     uint32_t noise = 12345;
     for (size_t i = 0; i < frames; ++i) {
@@ -165,7 +166,8 @@ std::vector<float> titleMusic(float seconds) {
         const int step = static_cast<int>(t / (beat / 2)) % 3;
         const float* chord = chords[bar];
         float pad = 0;
-        for (int k = 0; k < 3; ++k) pad += std::sin(2 * kPi * chord[k] * t) * 0.06f + std::sin(2 * kPi * chord[k] * 2.003f * t) * 0.02f;
+        for (int k = 0; k < 3; ++k)
+            pad += std::sin(2 * kPi * chord[k] * t) * 0.06f + std::sin(2 * kPi * chord[k] * 2.003f * t) * 0.02f;
         const float arp = std::sin(2 * kPi * chord[step] * 2 * t) * 0.18f * std::exp(-6 * inBeat);
         const float bass = std::sin(2 * kPi * chord[0] / 2 * t) * 0.16f;
         noise = noise * 1664525u + 1013904223u;
@@ -190,7 +192,9 @@ std::vector<float> titleMusic(float seconds) {
 bool ok = true;
 
 void savePicture(const std::string& path, const Picture& p) { ok = writePng(path, p) && ok; }
-void saveMono(const std::string& path, const std::vector<float>& samples) { ok = writeOgg(path, samples, 1, kRate, 0.4f) && ok; }
+void saveMono(const std::string& path, const std::vector<float>& samples) {
+    ok = writeOgg(path, samples, 1, kRate, 0.4f) && ok;
+}
 
 }  // namespace
 
@@ -231,7 +235,8 @@ int main(int argc, char** argv) {
     saveMono(sounds + "/click.ogg", sweep(0.08f, 1800, 900, 50, 0.5f));
     saveMono(sounds + "/hover.ogg", sweep(0.15f, 660, 880, 25, 0.3f));
     saveMono(sounds + "/bounce.ogg", sweep(0.35f, 300, 90, 9, 0.6f));
-    saveMono(atlasSounds + "/chime.ogg", mix(sweep(0.6f, 1046, 1046, 5, 0.3f), sweep(0.5f, 1318, 1318, 6, 0.25f), kRate / 10));
+    saveMono(atlasSounds + "/chime.ogg",
+             mix(sweep(0.6f, 1046, 1046, 5, 0.3f), sweep(0.5f, 1318, 1318, 6, 0.25f), kRate / 10));
     saveMono(atlasSounds + "/pickup.ogg", sweep(0.1f, 990, 1320, 30, 0.3f));
     ok = writeOgg(sounds + "/music_title.ogg", titleMusic(40.0f), 2, kRate, 0.7f) && ok;
     return ok ? 0 : 1;

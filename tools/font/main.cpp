@@ -10,9 +10,9 @@
 // spacing of -2 x padding, which takes them out again. The description's
 // "height" is the line height plus the negative line spacing the game uses,
 // so the lines come out at the font's own height.
-#include "PngFile.h"
-
 #include <ft2build.h>
+
+#include "PngFile.h"
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -42,12 +42,12 @@ std::string xmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
         }
     }
     return out;
@@ -89,10 +89,14 @@ int main(int argc, char** argv) {
     o.descriptionPath = argv[5];
     o.chars = defaultChars();
     for (int i = 6; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--padding")) o.padding = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--line-spacing")) o.lineSpacing = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--chars")) o.chars = argv[i + 1];
-        else return usage();
+        if (!std::strcmp(argv[i], "--padding"))
+            o.padding = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--line-spacing"))
+            o.lineSpacing = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--chars"))
+            o.chars = argv[i + 1];
+        else
+            return usage();
     }
     if (o.pixelSize < 4 || o.pixelSize > 80 || o.padding < 0 || o.padding > 20 || o.chars.empty()) return usage();
 
@@ -138,11 +142,13 @@ int main(int argc, char** argv) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const size_t k = static_cast<size_t>(y) * w + x;
-                if (x >= 2 && y >= 2) picture.blend(x, y, 0x000000, 0.35f * outline[k - 2 * static_cast<size_t>(w) - 2]);
+                if (x >= 2 && y >= 2)
+                    picture.blend(x, y, 0x000000, 0.35f * outline[k - 2 * static_cast<size_t>(w) - 2]);
                 picture.blend(x, y, 0x23313D, outline[k]);
                 // Fill: warm white at the top to a light gold at the bottom.
                 const float t = static_cast<float>(y) / std::max(1, h - 1);
-                const uint32_t fill = (0xFF << 16) | (static_cast<uint32_t>(250 - 40 * t) << 8) | static_cast<uint32_t>(235 - 120 * t);
+                const uint32_t fill =
+                    (0xFF << 16) | (static_cast<uint32_t>(250 - 40 * t) << 8) | static_cast<uint32_t>(235 - 120 * t);
                 picture.blend(x, y, fill, coverage[k]);
             }
         char path[1024];

@@ -36,7 +36,8 @@ void AggSurface::setSize(int width, int height) {
     Surface::setSize(width, height);
     releaseRenderers();
     if (!pixels() || this->width() == 0 || this->height() == 0) return;
-    renderingBuffer_ = std::make_unique<agg::rendering_buffer>(pixels(), this->width(), this->height(), this->width() * 4);
+    renderingBuffer_ =
+        std::make_unique<agg::rendering_buffer>(pixels(), this->width(), this->height(), this->width() * 4);
     pixelFormat_ = std::make_unique<PixelFormat>(*renderingBuffer_);
     baseRenderer_ = std::make_unique<BaseRenderer>(*pixelFormat_);
     baseRenderer_->clip_box(0, 0, this->width() - 1, this->height() - 1);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "graphics/surface/Surface.h"
-
 #include <agg_conv_contour.h>
 #include <agg_conv_curve.h>
 #include <agg_font_cache_manager.h>
@@ -14,6 +12,8 @@
 #include <agg_scanline_u.h>
 
 #include <memory>
+
+#include "graphics/surface/Surface.h"
 
 // The process-wide vector font engine. Glyph outlines are kept in 32-bit
 // coordinates so that large or rotated glyphs do not overflow.

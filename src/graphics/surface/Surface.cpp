@@ -9,8 +9,10 @@ void Surface::setSize(int width, int height) {
     if (width < 0) width = 0;
     if (height < 0) height = 0;
     if (width == width_ && height == height_) return;
-    const uint64_t wanted = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * static_cast<uint64_t>(bytesPerPixel_);
-    const uint64_t current = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) * static_cast<uint64_t>(bytesPerPixel_);
+    const uint64_t wanted =
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * static_cast<uint64_t>(bytesPerPixel_);
+    const uint64_t current =
+        static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_) * static_cast<uint64_t>(bytesPerPixel_);
     if (wanted > current) {
         pixels_.reset();
         capacity_ = 0;

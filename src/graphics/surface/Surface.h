@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/Invalidatable.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "core/Invalidatable.h"
 
 // A block of pixels in main memory with a size and a dirty state. Growing
 // past the current size allocates a fresh zeroed block of exactly the new

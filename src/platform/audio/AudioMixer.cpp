@@ -15,7 +15,11 @@ int clampInt(int value, int low, int high) { return value < low ? low : (value >
 // ---------------------------------------------------------------- AudioBuffer
 
 AudioBuffer::AudioBuffer(AudioMixer* mixer, int channels, int sampleRate, int frames, std::unique_ptr<int16_t[]> pcm)
-    : mixer_(mixer), channels_(channels), sampleRate_(sampleRate), frameCount_(frames), pcm_(std::move(pcm)),
+    : mixer_(mixer),
+      channels_(channels),
+      sampleRate_(sampleRate),
+      frameCount_(frames),
+      pcm_(std::move(pcm)),
       frequency_(sampleRate) {
     updateStep();
 }
@@ -101,14 +105,13 @@ void AudioBuffer::updateGains() {
     gainRight_ = gain * (pan_ < 0 ? AudioMixer::gainOf(pan_) : 1.0f);
 }
 
-void AudioBuffer::updateStep() {
-    step_ = (uint64_t(frequency_) << kFractionBits) / uint64_t(mixer_->outputRate());
-}
+void AudioBuffer::updateStep() { step_ = (uint64_t(frequency_) << kFractionBits) / uint64_t(mixer_->outputRate()); }
 
 // ----------------------------------------------------------------- AudioMixer
 
 AudioMixer::AudioMixer(int outputRate, int outputChannels)
-    : outputRate_(clampInt(outputRate, kAudioMinRate, kAudioMaxRate)), outputChannels_(clampInt(outputChannels, 1, 2)) {}
+    : outputRate_(clampInt(outputRate, kAudioMinRate, kAudioMaxRate)),
+      outputChannels_(clampInt(outputChannels, 1, 2)) {}
 
 AudioMixer::~AudioMixer() = default;
 
@@ -131,7 +134,8 @@ AudioBuffer* AudioMixer::createBuffer(int channels, int sampleRate, int bytes, i
 
     std::unique_ptr<int16_t[]> pcm(new (std::nothrow) int16_t[size_t(frames) * size_t(channels)]());
     if (!pcm) return fail(kAudioOutOfMemory);
-    std::unique_ptr<AudioBuffer> buffer(new (std::nothrow) AudioBuffer(this, channels, sampleRate, frames, std::move(pcm)));
+    std::unique_ptr<AudioBuffer> buffer(new (std::nothrow)
+                                            AudioBuffer(this, channels, sampleRate, frames, std::move(pcm)));
     if (!buffer) return fail(kAudioOutOfMemory);
 
     AudioBuffer* created = buffer.get();

@@ -63,9 +63,9 @@ public:
 
     void setVolume(int hundredthsDb);  // clamped to -10000 .. 0
     int volume() const;
-    void setPan(int hundredthsDb);     // clamped to -10000 .. 10000
+    void setPan(int hundredthsDb);  // clamped to -10000 .. 10000
     int pan() const;
-    void setFrequency(int hz);         // playback rate; clamped to the valid range
+    void setFrequency(int hz);  // playback rate; clamped to the valid range
     int frequency() const;
 
 private:

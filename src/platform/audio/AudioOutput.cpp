@@ -1,10 +1,10 @@
 #include "platform/audio/AudioOutput.h"
 
-#include "platform/Log.h"
-
 #include <SDL.h>
 
 #include <cstring>
+
+#include "platform/Log.h"
 
 bool AudioOutput::open(int rate) {
     if (device_) return true;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/audio/AudioMixer.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "platform/audio/AudioMixer.h"
 
 // The default audio output device, fed by a mixer in the device's audio
 // callback. The mixer is created with the format the device runs at.

@@ -1,11 +1,11 @@
 #include "platform/gfx/GfxDevice.h"
 
-#include "platform/gfx/GfxRecordingDevice.h"
-#include "platform/Log.h"
-
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include "platform/Log.h"
+#include "platform/gfx/GfxRecordingDevice.h"
 
 int gfxVertexCount(GfxPrimitive type, int primitives) {
     if (primitives <= 0) return 0;
@@ -101,11 +101,12 @@ std::unique_ptr<GfxDevice> makeGfxDevice() {
     return std::make_unique<GfxRecordingDevice>();
 }
 
-#include "platform/Log.h"
-
 #include <SDL2/SDL.h>
+
 #include <set>
 #include <string>
+
+#include "platform/Log.h"
 
 void gfxReportError(const char* file, int line, int code, const char* message) {
     logLine("graphics device error: %s(%d): code %d: %s", file, line, code, message);

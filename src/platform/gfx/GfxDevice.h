@@ -52,46 +52,56 @@ enum class GfxTextureKind {
 // comparison, blend and stencil-operation values are the enums below.
 enum class GfxState {
     Clipping,
-    CullMode,          // 0 none
+    CullMode,  // 0 none
     Lighting,
     ZEnable,
-    ZFunc,             // GfxCompare
+    ZFunc,  // GfxCompare
     ZWriteEnable,
     AlphaBlendEnable,
-    SrcBlend,          // GfxBlend
-    DestBlend,         // GfxBlend
+    SrcBlend,   // GfxBlend
+    DestBlend,  // GfxBlend
     AlphaTestEnable,
-    AlphaRef,          // 0..255
-    AlphaFunc,         // GfxCompare
+    AlphaRef,   // 0..255
+    AlphaFunc,  // GfxCompare
     StencilEnable,
-    StencilFunc,       // GfxCompare
+    StencilFunc,  // GfxCompare
     StencilRef,
     StencilMask,
     StencilWriteMask,
-    StencilFail,       // GfxStencilOp
-    StencilZFail,      // GfxStencilOp
-    StencilPass,       // GfxStencilOp
-    ColourWriteEnable, // bits: 1 red, 2 green, 4 blue, 8 alpha
-    TextureFactor,     // ARGB
+    StencilFail,        // GfxStencilOp
+    StencilZFail,       // GfxStencilOp
+    StencilPass,        // GfxStencilOp
+    ColourWriteEnable,  // bits: 1 red, 2 green, 4 blue, 8 alpha
+    TextureFactor,      // ARGB
     EdgeAntialias,
     PointSpriteEnable,
     PointScaleEnable,
-    PointSize,         // float bits
-    PointScaleA,       // float bits
-    PointScaleB,       // float bits
-    PointScaleC,       // float bits
+    PointSize,    // float bits
+    PointScaleA,  // float bits
+    PointScaleB,  // float bits
+    PointScaleC,  // float bits
     Count
 };
 
 enum GfxCompare : uint32_t {
-    GfxCompareNever = 1, GfxCompareLess, GfxCompareEqual, GfxCompareLessEqual,
-    GfxCompareGreater, GfxCompareNotEqual, GfxCompareGreaterEqual, GfxCompareAlways
+    GfxCompareNever = 1,
+    GfxCompareLess,
+    GfxCompareEqual,
+    GfxCompareLessEqual,
+    GfxCompareGreater,
+    GfxCompareNotEqual,
+    GfxCompareGreaterEqual,
+    GfxCompareAlways
 };
-enum GfxBlend : uint32_t {
-    GfxBlendZero = 1, GfxBlendOne, GfxBlendSrcAlpha = 5, GfxBlendInvSrcAlpha = 6
-};
+enum GfxBlend : uint32_t { GfxBlendZero = 1, GfxBlendOne, GfxBlendSrcAlpha = 5, GfxBlendInvSrcAlpha = 6 };
 enum GfxStencilOp : uint32_t { GfxStencilKeep = 1, GfxStencilZero, GfxStencilReplace };
-enum GfxColourWrite : uint32_t { GfxWriteRed = 1, GfxWriteGreen = 2, GfxWriteBlue = 4, GfxWriteAlpha = 8, GfxWriteAll = 15 };
+enum GfxColourWrite : uint32_t {
+    GfxWriteRed = 1,
+    GfxWriteGreen = 2,
+    GfxWriteBlue = 4,
+    GfxWriteAlpha = 8,
+    GfxWriteAll = 15
+};
 
 enum class GfxTransformKind { World, View, Projection };
 
@@ -171,7 +181,8 @@ public:
     virtual void present() = 0;
     // Clears rectangles of the current target (all of it when count is 0),
     // independent of colour writes and stencil state.
-    virtual void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) = 0;
+    virtual void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth,
+                       uint32_t stencil) = 0;
 
     virtual GfxSurface* backBuffer() = 0;
     virtual bool setRenderTarget(GfxSurface* target) = 0;

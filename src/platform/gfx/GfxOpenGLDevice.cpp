@@ -1,22 +1,22 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
-#include "platform/gfx/QuadSprites.h"
 
-#include "platform/Display.h"
-#include "platform/Log.h"
-
-#include <SDL2/SDL.h>
 #include <GL/glcorearb.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/Display.h"
+#include "platform/Log.h"
+#include "platform/gfx/QuadSprites.h"
 
 #ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
 #define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
@@ -50,82 +50,82 @@ uint64_t openGLQuadSpritesDrawn() { return quadSpritesDrawn.load(); }
 namespace {
 
 // The GL entry points the device uses, loaded through SDL.
-#define TW_GL_FUNCTIONS(X)                                                      \
-    X(PFNGLGETSTRINGPROC, glGetString)                                          \
-    X(PFNGLGETSTRINGIPROC, glGetStringi)                                        \
-    X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                      \
-    X(PFNGLGETFLOATVPROC, glGetFloatv)                                          \
-    X(PFNGLFLUSHPROC, glFlush)                                                  \
-    X(PFNGLGETERRORPROC, glGetError)                                            \
-    X(PFNGLENABLEPROC, glEnable)                                                \
-    X(PFNGLDISABLEPROC, glDisable)                                              \
-    X(PFNGLVIEWPORTPROC, glViewport)                                            \
-    X(PFNGLSCISSORPROC, glScissor)                                              \
-    X(PFNGLCLEARPROC, glClear)                                                  \
-    X(PFNGLCLEARCOLORPROC, glClearColor)                                        \
-    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                        \
-    X(PFNGLCLEARSTENCILPROC, glClearStencil)                                    \
-    X(PFNGLCOLORMASKPROC, glColorMask)                                          \
-    X(PFNGLDEPTHMASKPROC, glDepthMask)                                          \
-    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                          \
-    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                          \
-    X(PFNGLSTENCILFUNCPROC, glStencilFunc)                                      \
-    X(PFNGLSTENCILOPPROC, glStencilOp)                                          \
-    X(PFNGLSTENCILMASKPROC, glStencilMask)                                      \
-    X(PFNGLGENTEXTURESPROC, glGenTextures)                                      \
-    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                \
-    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                      \
-    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                        \
-    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                    \
-    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                  \
-    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                  \
-    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                      \
-    X(PFNGLREADPIXELSPROC, glReadPixels)                                        \
-    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                      \
-    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                        \
-    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                  \
-    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                        \
-    X(PFNGLBUFFERDATAPROC, glBufferData)                                        \
-    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                  \
-    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                \
-    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                      \
-    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                              \
-    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                        \
-    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                              \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)              \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                      \
-    X(PFNGLCREATESHADERPROC, glCreateShader)                                    \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                    \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                  \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                      \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                            \
-    X(PFNGLDELETESHADERPROC, glDeleteShader)                                    \
-    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                  \
-    X(PFNGLATTACHSHADERPROC, glAttachShader)                                    \
-    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                        \
-    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                      \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                    \
-    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                          \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                  \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                        \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                        \
-    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                            \
-    X(PFNGLUNIFORM1IPROC, glUniform1i)                                          \
-    X(PFNGLUNIFORM1FPROC, glUniform1f)                                          \
-    X(PFNGLUNIFORM3FPROC, glUniform3f)                                          \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                              \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                        \
-    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                              \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                    \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)              \
-    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                            \
-    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                      \
-    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                            \
-    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                      \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                \
+#define TW_GL_FUNCTIONS(X)                                                                 \
+    X(PFNGLGETSTRINGPROC, glGetString)                                                     \
+    X(PFNGLGETSTRINGIPROC, glGetStringi)                                                   \
+    X(PFNGLGETINTEGERVPROC, glGetIntegerv)                                                 \
+    X(PFNGLGETFLOATVPROC, glGetFloatv)                                                     \
+    X(PFNGLFLUSHPROC, glFlush)                                                             \
+    X(PFNGLGETERRORPROC, glGetError)                                                       \
+    X(PFNGLENABLEPROC, glEnable)                                                           \
+    X(PFNGLDISABLEPROC, glDisable)                                                         \
+    X(PFNGLVIEWPORTPROC, glViewport)                                                       \
+    X(PFNGLSCISSORPROC, glScissor)                                                         \
+    X(PFNGLCLEARPROC, glClear)                                                             \
+    X(PFNGLCLEARCOLORPROC, glClearColor)                                                   \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                   \
+    X(PFNGLCLEARSTENCILPROC, glClearStencil)                                               \
+    X(PFNGLCOLORMASKPROC, glColorMask)                                                     \
+    X(PFNGLDEPTHMASKPROC, glDepthMask)                                                     \
+    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                                     \
+    X(PFNGLBLENDFUNCPROC, glBlendFunc)                                                     \
+    X(PFNGLSTENCILFUNCPROC, glStencilFunc)                                                 \
+    X(PFNGLSTENCILOPPROC, glStencilOp)                                                     \
+    X(PFNGLSTENCILMASKPROC, glStencilMask)                                                 \
+    X(PFNGLGENTEXTURESPROC, glGenTextures)                                                 \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                           \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                 \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                   \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                               \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                             \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                             \
+    X(PFNGLPIXELSTOREIPROC, glPixelStorei)                                                 \
+    X(PFNGLREADPIXELSPROC, glReadPixels)                                                   \
+    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                                 \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                                   \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                                             \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                   \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                                   \
+    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                             \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                           \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                                 \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                         \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                   \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                         \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                         \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                 \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                               \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                               \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                                             \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                 \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                                       \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                               \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                             \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                               \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                                   \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                                 \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                               \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                                     \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                                             \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                   \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                   \
+    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                       \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                                     \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                                     \
+    X(PFNGLUNIFORM3FPROC, glUniform3f)                                                     \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                         \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                   \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                         \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                               \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                         \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                       \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                 \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                       \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                 \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                           \
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv) \
-    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                              \
-    X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                        \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                         \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                   \
     X(PFNGLFINISHPROC, glFinish)
 
 struct GlFunctions {
@@ -134,11 +134,11 @@ struct GlFunctions {
 #undef TW_DECLARE
     bool load() {
         bool ok = true;
-#define TW_LOAD(type, name)                                                  \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));             \
-    if (!name) {                                                             \
-        logLine("graphics: OpenGL function %s is missing", #name);         \
-        ok = false;                                                          \
+#define TW_LOAD(type, name)                                        \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));   \
+    if (!name) {                                                   \
+        logLine("graphics: OpenGL function %s is missing", #name); \
+        ok = false;                                                \
     }
         TW_GL_FUNCTIONS(TW_LOAD)
 #undef TW_LOAD
@@ -330,7 +330,8 @@ public:
     bool beginScene() override;
     void endScene() override {}
     void present() override;
-    void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) override;
+    void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth,
+               uint32_t stencil) override;
     GfxSurface* backBuffer() override { return backBuffer_.get(); }
     bool setRenderTarget(GfxSurface* target) override;
     GfxSurface* renderTarget() override { return target_; }
@@ -339,9 +340,7 @@ public:
         statesDirty_ = true;
     }
     uint32_t renderState(GfxState state) const override { return states_[size_t(state)]; }
-    void setTransform(GfxTransformKind kind, const GfxMatrix& matrix) override {
-        transforms_[size_t(kind)] = matrix;
-    }
+    void setTransform(GfxTransformKind kind, const GfxMatrix& matrix) override { transforms_[size_t(kind)] = matrix; }
     GfxMatrix transform(GfxTransformKind kind) const override { return transforms_[size_t(kind)]; }
     GfxTexture* createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) override;
     void releaseTexture(GfxTexture* texture) override;
@@ -519,7 +518,8 @@ bool GlDevice::makeSurface(GlSurface& surface) {
         SDL_GL_GetDrawableSize(window_, &w, &h);
         GLint stencilBits = 0;
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl_.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+        gl_.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                                  &stencilBits);
         if (w == surface.w_ && h == surface.h_ && stencilBits >= 8) {
             surface.direct = true;
             boundTarget_ = nullptr;
@@ -570,8 +570,10 @@ void GlDevice::freeSurface(GlSurface& surface) {
 void GlDevice::deletePending() {
     std::lock_guard<std::mutex> lock(texturesMutex_);
     if (!pendingTextures_.empty()) gl_.glDeleteTextures(GLsizei(pendingTextures_.size()), pendingTextures_.data());
-    if (!pendingFramebuffers_.empty()) gl_.glDeleteFramebuffers(GLsizei(pendingFramebuffers_.size()), pendingFramebuffers_.data());
-    if (!pendingRenderbuffers_.empty()) gl_.glDeleteRenderbuffers(GLsizei(pendingRenderbuffers_.size()), pendingRenderbuffers_.data());
+    if (!pendingFramebuffers_.empty())
+        gl_.glDeleteFramebuffers(GLsizei(pendingFramebuffers_.size()), pendingFramebuffers_.data());
+    if (!pendingRenderbuffers_.empty())
+        gl_.glDeleteRenderbuffers(GLsizei(pendingRenderbuffers_.size()), pendingRenderbuffers_.data());
     pendingTextures_.clear();
     pendingFramebuffers_.clear();
     pendingRenderbuffers_.clear();
@@ -683,7 +685,8 @@ void GlDevice::releaseTexture(GfxTexture* gfxTexture) {
         freeSurface(*texture->surface_);
     }
     if (texture->name) {
-        if (onGlThread()) gl_.glDeleteTextures(1, &texture->name);
+        if (onGlThread())
+            gl_.glDeleteTextures(1, &texture->name);
         else {
             std::lock_guard<std::mutex> lock(texturesMutex_);
             pendingTextures_.push_back(texture->name);
@@ -787,9 +790,11 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glEnableVertexAttribArray(0);
     gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, x)));
     gl_.glEnableVertexAttribArray(1);
-    gl_.glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, size)));
+    gl_.glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GfxPointSprite, size)));
     gl_.glEnableVertexAttribArray(2);
-    gl_.glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, colour)));
+    gl_.glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GfxPointSprite, colour)));
     gl_.glEnableVertexAttribArray(3);
     gl_.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, u0)));
     spriteCursor_ = 0;
@@ -821,7 +826,8 @@ void GlDevice::unlockVertices() {
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     // Discard orphans the storage: the GPU keeps drawing from the old one.
     if (lockDiscard_) gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
-    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockFirst_) * stride, GLsizeiptr(lockCount_) * stride, mirror_.data() + lockFirst_);
+    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockFirst_) * stride, GLsizeiptr(lockCount_) * stride,
+                        mirror_.data() + lockFirst_);
     lockCount_ = 0;
 }
 
@@ -831,16 +837,23 @@ void GlDevice::applyStates() {
     auto s = [&](GfxState st) { return states_[size_t(st)]; };
     // A depth test that always passes and writes nothing changes nothing:
     // leave it off, which saves the rasteriser a depth read per fragment.
-    const bool depthMatters = s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways);
-    if (depthMatters) gl_.glEnable(GL_DEPTH_TEST);
-    else gl_.glDisable(GL_DEPTH_TEST);
+    const bool depthMatters =
+        s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways);
+    if (depthMatters)
+        gl_.glEnable(GL_DEPTH_TEST);
+    else
+        gl_.glDisable(GL_DEPTH_TEST);
     gl_.glDepthFunc(compareToGl(s(GfxState::ZFunc)));
     gl_.glDepthMask(s(GfxState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    if (s(GfxState::AlphaBlendEnable)) gl_.glEnable(GL_BLEND);
-    else gl_.glDisable(GL_BLEND);
+    if (s(GfxState::AlphaBlendEnable))
+        gl_.glEnable(GL_BLEND);
+    else
+        gl_.glDisable(GL_BLEND);
     gl_.glBlendFunc(blendToGl(s(GfxState::SrcBlend)), blendToGl(s(GfxState::DestBlend)));
-    if (s(GfxState::StencilEnable)) gl_.glEnable(GL_STENCIL_TEST);
-    else gl_.glDisable(GL_STENCIL_TEST);
+    if (s(GfxState::StencilEnable))
+        gl_.glEnable(GL_STENCIL_TEST);
+    else
+        gl_.glDisable(GL_STENCIL_TEST);
     gl_.glStencilFunc(compareToGl(s(GfxState::StencilFunc)), GLint(s(GfxState::StencilRef)), s(GfxState::StencilMask));
     gl_.glStencilOp(stencilOpToGl(s(GfxState::StencilFail)), stencilOpToGl(s(GfxState::StencilZFail)),
                     stencilOpToGl(s(GfxState::StencilPass)));
@@ -854,15 +867,17 @@ void GlDevice::applyStates() {
     // fragment the alpha test would drop (alpha < 1/255) changes no pixel,
     // so the test is skipped; "discard" is costly for the rasteriser.
     const uint32_t src = s(GfxState::SrcBlend), dst = s(GfxState::DestBlend);
-    const bool blendHidesTransparent = s(GfxState::AlphaBlendEnable) && src == GfxBlendSrcAlpha &&
-                                       (dst == GfxBlendInvSrcAlpha || dst == GfxBlendOne);
+    const bool blendHidesTransparent =
+        s(GfxState::AlphaBlendEnable) && src == GfxBlendSrcAlpha && (dst == GfxBlendInvSrcAlpha || dst == GfxBlendOne);
     const bool testMatters = !blendHidesTransparent || s(GfxState::StencilEnable) || depthMatters;
     float ref = -1.0f;
     if (s(GfxState::AlphaTestEnable) && testMatters) {
         const uint32_t func = s(GfxState::AlphaFunc);
         const float r = static_cast<float>(s(GfxState::AlphaRef) & 255u);
-        if (func == GfxCompareGreaterEqual) ref = (r - 0.5f) / 255.0f;
-        else if (func == GfxCompareGreater) ref = (r + 0.5f) / 255.0f;
+        if (func == GfxCompareGreaterEqual)
+            ref = (r - 0.5f) / 255.0f;
+        else if (func == GfxCompareGreater)
+            ref = (r + 0.5f) / 255.0f;
     }
     alphaTest_ = ref >= 0.0f;
     alphaRef_ = ref;
@@ -892,7 +907,8 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
         gl_.glBindTexture(GL_TEXTURE_2D, texture_->name);
     }
     const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
-    if (type == GfxPrimitive::TriangleList && texture_ && !alphaTest_ && count >= 6 && quadSprites.load(std::memory_order_relaxed)) {
+    if (type == GfxPrimitive::TriangleList && texture_ && !alphaTest_ && count >= 6 &&
+        quadSprites.load(std::memory_order_relaxed)) {
         QuadSpriteSpace space;
         space.matrix = m;
         space.shiftX = 1.0f / static_cast<float>(target_->w_);
@@ -914,7 +930,8 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
 // vertex colours are opaque too, every fragment replaces its pixel.
 bool GlDevice::sourceCanBeOpaque() const {
     return texture_ && texture_->opaque && states_[size_t(GfxState::AlphaBlendEnable)] &&
-           states_[size_t(GfxState::SrcBlend)] == GfxBlendSrcAlpha && states_[size_t(GfxState::DestBlend)] == GfxBlendInvSrcAlpha;
+           states_[size_t(GfxState::SrcBlend)] == GfxBlendSrcAlpha &&
+           states_[size_t(GfxState::DestBlend)] == GfxBlendInvSrcAlpha;
 }
 
 // Drawn without blending when it would only copy the source: the rasteriser
@@ -976,7 +993,8 @@ void GlDevice::drawSprites(const GfxMatrix& m, bool opaqueSource) {
             gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
             spriteCursor_ = 0;
         }
-        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride, sprites_.data() + done);
+        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride,
+                            sprites_.data() + done);
         drawArrays(GL_POINTS, spriteCursor_, n, opaque);
         spriteCursor_ += n;
         done += size_t(n);
@@ -996,8 +1014,8 @@ void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
     if (flags & GfxClearTarget) mask |= GL_COLOR_BUFFER_BIT;
     if (flags & GfxClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
     if (flags & GfxClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
-    gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f, float(colour & 255) / 255.0f,
-                     float(colour >> 24) / 255.0f);
+    gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
+                     float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
     gl_.glClearDepth(depth);
     gl_.glClearStencil(GLint(stencil));
     // A clear ignores colour-write and stencil-write states.
@@ -1025,7 +1043,8 @@ void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
 
 bool GlDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {
     if (!context_ || !onGlThread() || !target_ || !out) return false;
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > target_->w_ || y + height > target_->h_) return false;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > target_->w_ || y + height > target_->h_)
+        return false;
     bindTarget(target_);
     while (gl_.glGetError() != GL_NO_ERROR) {
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/gfx/GfxDevice.h"
-
 #include <cstdint>
 #include <memory>
+
+#include "platform/gfx/GfxDevice.h"
 
 // The OpenGL 3.3 core backend of the graphics device.
 //

@@ -21,7 +21,11 @@ public:
 class GfxRecordingDevice::Texture : public GfxTexture {
 public:
     Texture(int w, int h, GfxFormat f, GfxTextureKind k)
-        : w_(w), h_(h), format_(f), kind_(k), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), kUninitialisedPixel) {
+        : w_(w),
+          h_(h),
+          format_(f),
+          kind_(k),
+          pixels(static_cast<size_t>(w) * static_cast<size_t>(h), kUninitialisedPixel) {
         if (k == GfxTextureKind::RenderTarget) surface_ = std::make_unique<Surface>(w, h, this);
     }
     int width() const override { return w_; }
@@ -37,9 +41,7 @@ public:
     std::unique_ptr<Surface> surface_;
 };
 
-GfxRecordingDevice::GfxRecordingDevice() {
-    transforms_.fill(GfxMatrix::identity());
-}
+GfxRecordingDevice::GfxRecordingDevice() { transforms_.fill(GfxMatrix::identity()); }
 
 GfxRecordingDevice::~GfxRecordingDevice() {
     for (Texture* texture : textures_) delete texture;
@@ -57,7 +59,8 @@ GfxResult GfxRecordingDevice::create(const GfxPresentParams& params) {
     params_ = params;
     created_ = true;
     backBuffer_ = std::make_unique<Surface>(params.backBufferWidth, params.backBufferHeight, nullptr);
-    backBuffer_->pixels.assign(static_cast<size_t>(params.backBufferWidth) * static_cast<size_t>(params.backBufferHeight), 0);
+    backBuffer_->pixels.assign(
+        static_cast<size_t>(params.backBufferWidth) * static_cast<size_t>(params.backBufferHeight), 0);
     target_ = backBuffer_.get();
     return GfxResult::Ok;
 }
@@ -67,7 +70,8 @@ GfxResult GfxRecordingDevice::reset(const GfxPresentParams& params) {
     ++resetCount_;
     params_ = params;
     backBuffer_ = std::make_unique<Surface>(params.backBufferWidth, params.backBufferHeight, nullptr);
-    backBuffer_->pixels.assign(static_cast<size_t>(params.backBufferWidth) * static_cast<size_t>(params.backBufferHeight), 0);
+    backBuffer_->pixels.assign(
+        static_cast<size_t>(params.backBufferWidth) * static_cast<size_t>(params.backBufferHeight), 0);
     target_ = backBuffer_.get();
     forcedLevel_ = GfxResult::Ok;
     return GfxResult::Ok;
@@ -76,14 +80,17 @@ GfxResult GfxRecordingDevice::reset(const GfxPresentParams& params) {
 bool GfxRecordingDevice::beginScene() { return created_; }
 void GfxRecordingDevice::endScene() {}
 
-void GfxRecordingDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t) {
+void GfxRecordingDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth,
+                               uint32_t) {
     ClearCall call{target_, {}, flags, colour, depth};
     if (rects && count > 0) call.rects.assign(rects, rects + count);
     clears_.push_back(call);
     if (!(flags & GfxClearTarget) || !target_) return;
     std::vector<uint32_t>* pixels = nullptr;
-    if (target_->texture()) pixels = &static_cast<Texture*>(target_->texture())->pixels;
-    else pixels = &static_cast<Surface*>(target_)->pixels;
+    if (target_->texture())
+        pixels = &static_cast<Texture*>(target_->texture())->pixels;
+    else
+        pixels = &static_cast<Surface*>(target_)->pixels;
     const int w = target_->width(), h = target_->height();
     std::vector<GfxRect> area = call.rects;
     if (area.empty()) area.push_back({0, 0, w, h});
@@ -91,7 +98,8 @@ void GfxRecordingDevice::clear(const GfxRect* rects, int count, uint32_t flags, 
         const int x1 = std::max(0, r.x1), y1 = std::max(0, r.y1);
         const int x2 = std::min(w, r.x2), y2 = std::min(h, r.y2);
         for (int y = y1; y < y2; ++y)
-            for (int x = x1; x < x2; ++x) (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = colour;
+            for (int x = x1; x < x2; ++x)
+                (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = colour;
     }
 }
 
@@ -158,15 +166,23 @@ bool GfxRecordingDevice::createVertexBuffer(int vertexCount) {
 }
 
 GfxVertex* GfxRecordingDevice::lockVertices(int first, int count, GfxLock mode) {
-    if (first < 0 || count < 0 || static_cast<size_t>(first) + static_cast<size_t>(count) > vertexBuffer_.size()) return nullptr;
+    if (first < 0 || count < 0 || static_cast<size_t>(first) + static_cast<size_t>(count) > vertexBuffer_.size())
+        return nullptr;
     vertexLocks_.push_back({first, count, mode});
     return vertexBuffer_.data() + first;
 }
 
 void GfxRecordingDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
-    DrawCall call{type, firstVertex, primitiveCount, texture_, target_,
-                  renderState(GfxState::DestBlend), renderState(GfxState::StencilFunc),
-                  renderState(GfxState::ColourWriteEnable), transforms_[0], {}};
+    DrawCall call{type,
+                  firstVertex,
+                  primitiveCount,
+                  texture_,
+                  target_,
+                  renderState(GfxState::DestBlend),
+                  renderState(GfxState::StencilFunc),
+                  renderState(GfxState::ColourWriteEnable),
+                  transforms_[0],
+                  {}};
     const int n = gfxVertexCount(type, primitiveCount);
     if (firstVertex >= 0 && static_cast<size_t>(firstVertex) + static_cast<size_t>(n) <= vertexBuffer_.size())
         call.vertices.assign(vertexBuffer_.begin() + firstVertex, vertexBuffer_.begin() + firstVertex + n);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/gfx/GfxDevice.h"
-
 #include <array>
 #include <set>
 #include <vector>
+
+#include "platform/gfx/GfxDevice.h"
 
 // A device that draws nothing: it records state changes, vertex-buffer
 // locks, draw calls with their vertices, and clears, so tests can check what
@@ -62,7 +62,8 @@ public:
     bool beginScene() override;
     void endScene() override;
     void present() override { ++presentCount_; }
-    void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) override;
+    void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth,
+               uint32_t stencil) override;
     GfxSurface* backBuffer() override;
     bool setRenderTarget(GfxSurface* target) override;
     GfxSurface* renderTarget() override { return target_; }

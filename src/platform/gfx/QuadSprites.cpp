@@ -35,7 +35,9 @@ bool quadToPointSprite(const GfxVertex* v, const QuadSpriteSpace& space, GfxPoin
     const float halfW = 0.5f * static_cast<float>(space.targetWidth);
     const float halfH = 0.5f * static_cast<float>(space.targetHeight);
     auto windowX = [&](float x) { return (x * m[0] + tl.z * m[8] + m[12] + space.shiftX + 1.0f) * halfW; };
-    auto windowY = [&](float y) { return ((y * m[5] + tl.z * m[9] + m[13] + space.shiftY) * space.flipY + 1.0f) * halfH; };
+    auto windowY = [&](float y) {
+        return ((y * m[5] + tl.z * m[9] + m[13] + space.shiftY) * space.flipY + 1.0f) * halfH;
+    };
     const float left = windowX(tl.x), right = windowX(tr.x);
     const float yTopRow = windowY(tl.y), yBottomRow = windowY(bl.y);
     if (!(right > left) || !(yTopRow != yBottomRow)) return false;  // also refuses NaN

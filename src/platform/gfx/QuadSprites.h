@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/gfx/GfxDevice.h"
-
 #include <cstdint>
+
+#include "platform/gfx/GfxDevice.h"
 
 // Recognises, in a triangle list, the quads that can be drawn as one square
 // point sprite each with exactly the same pixels: two triangles laid out as

@@ -24,7 +24,8 @@ struct IconPicture {
                     pixel = 0xFF000000u | (channel(250) << 16) | (channel(176) << 8) | channel(40);
                     if (distance > 14.0f) pixel = 0xFF5A3A10u;  // rim
                     bool tower = x >= 12 && x <= 19 && y >= 9 && y <= 25;
-                    bool battlements = y >= 6 && y <= 8 && (x == 11 || x == 12 || x == 15 || x == 16 || x == 19 || x == 20);
+                    bool battlements =
+                        y >= 6 && y <= 8 && (x == 11 || x == 12 || x == 15 || x == 16 || x == 19 || x == 20);
                     bool base = y >= 24 && y <= 26 && x >= 9 && x <= 22;
                     bool window = x >= 15 && x <= 16 && y >= 13 && y <= 16;
                     if ((tower || battlements || base) && !window) pixel = 0xFF2A1E14u;

@@ -1,10 +1,11 @@
 #include "platform/window/InstanceLock.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 InstanceLock::~InstanceLock() { release(); }
 

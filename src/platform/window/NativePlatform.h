@@ -20,18 +20,16 @@ struct ScreenRect {
     int bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool containsEdgesIncluded(int x, int y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
+    bool containsEdgesIncluded(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
 // Messages the window receives. Keyboard, mouse and gamepad input does not
 // travel as messages: it goes to the input devices' buffers.
 enum class WindowMessageKind {
-    Quit,        // posted by postQuitMessage: ends the frame loop
-    Close,       // the user asked to close the window
-    Terminate,   // the process was asked to end (signal, session end)
-    Destroy,     // the window is gone
+    Quit,       // posted by postQuitMessage: ends the frame loop
+    Close,      // the user asked to close the window
+    Terminate,  // the process was asked to end (signal, session end)
+    Destroy,    // the window is gone
     Activate,
     SetFocus,
     KillFocus,

@@ -114,7 +114,7 @@ constexpr ScanCodePair kTable[] = {
     {SDL_SCANCODE_KP_COMMA, 0x7E},        // Brazilian keypad period
     {SDL_SCANCODE_KP_EQUALS, 0x8D},
     {SDL_SCANCODE_AUDIOPREV, 0x90},
-    {SDL_SCANCODE_LANG5, 0x94},           // kanji
+    {SDL_SCANCODE_LANG5, 0x94},  // kanji
     {SDL_SCANCODE_STOP, 0x95},
     {SDL_SCANCODE_AUDIONEXT, 0x99},
     {SDL_SCANCODE_KP_ENTER, 0x9C},

@@ -1,11 +1,11 @@
 #include "platform/window/SdlPlatform.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <sys/stat.h>
 
 #include "platform/Display.h"
 #include "platform/Log.h"
@@ -376,11 +376,16 @@ public:
             // Button numbering of a typical pad: face buttons, shoulders,
             // back, start, stick clicks.
             static const SDL_GameControllerButton order[] = {
-                SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
-                SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_Y,
-                SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-                SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,
-                SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+                SDL_CONTROLLER_BUTTON_A,
+                SDL_CONTROLLER_BUTTON_B,
+                SDL_CONTROLLER_BUTTON_X,
+                SDL_CONTROLLER_BUTTON_Y,
+                SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                SDL_CONTROLLER_BUTTON_BACK,
+                SDL_CONTROLLER_BUTTON_START,
+                SDL_CONTROLLER_BUTTON_LEFTSTICK,
+                SDL_CONTROLLER_BUTTON_RIGHTSTICK,
                 SDL_CONTROLLER_BUTTON_GUIDE,
             };
             int i = 0;
@@ -459,15 +464,11 @@ private:
 
     void route(const SDL_Event& event) {
         switch (event.type) {
-        case SDL_QUIT:
-            messages_.push_back(WindowMessage{WindowMessageKind::Terminate, 0});
-            break;
+        case SDL_QUIT: messages_.push_back(WindowMessage{WindowMessageKind::Terminate, 0}); break;
         case SDL_WINDOWEVENT:
             if (!ourWindow(event.window.windowID)) break;
             switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE:
-                messages_.push_back(WindowMessage{WindowMessageKind::Close, 0});
-                break;
+            case SDL_WINDOWEVENT_CLOSE: messages_.push_back(WindowMessage{WindowMessageKind::Close, 0}); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 messages_.push_back(WindowMessage{WindowMessageKind::SetFocus, 0});
                 break;
@@ -478,11 +479,8 @@ private:
                 if (mouseAcquired_) unacquireMouse();
                 messages_.push_back(WindowMessage{WindowMessageKind::KillFocus, 0});
                 break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                messages_.push_back(WindowMessage{WindowMessageKind::Paint, 0});
-                break;
-            default:
-                break;
+            case SDL_WINDOWEVENT_EXPOSED: messages_.push_back(WindowMessage{WindowMessageKind::Paint, 0}); break;
+            default: break;
             }
             break;
         case SDL_KEYDOWN:
@@ -519,22 +517,26 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (mouseAcquired_) {
                 MouseObject object = MouseObject::Other;
-                if (event.button.button == SDL_BUTTON_LEFT) object = MouseObject::Button0;
-                else if (event.button.button == SDL_BUTTON_RIGHT) object = MouseObject::Button1;
-                else if (event.button.button == SDL_BUTTON_MIDDLE) object = MouseObject::Button2;
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    object = MouseObject::Button0;
+                else if (event.button.button == SDL_BUTTON_RIGHT)
+                    object = MouseObject::Button1;
+                else if (event.button.button == SDL_BUTTON_MIDDLE)
+                    object = MouseObject::Button2;
                 if (object != MouseObject::Other)
                     pushLimited(mouseQueue_, MouseRecord{object, event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0});
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
     void closeGamepads() {
         for (int i = 0; i < gamepadCount_; ++i) {
-            if (gamepads_[i].controller) SDL_GameControllerClose(gamepads_[i].controller);
-            else if (gamepads_[i].joystick) SDL_JoystickClose(gamepads_[i].joystick);
+            if (gamepads_[i].controller)
+                SDL_GameControllerClose(gamepads_[i].controller);
+            else if (gamepads_[i].joystick)
+                SDL_JoystickClose(gamepads_[i].joystick);
             gamepads_[i] = Gamepad{};
         }
         gamepadCount_ = 0;

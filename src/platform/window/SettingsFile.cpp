@@ -1,14 +1,15 @@
 #include "platform/window/SettingsFile.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,8 +31,10 @@ std::string keyPathToRelativeFolder(const char* keyPath) {
         part.clear();
     };
     for (const char* p = keyPath ? keyPath : ""; *p; ++p) {
-        if (*p == '\\' || *p == '/') flush();
-        else part += *p;
+        if (*p == '\\' || *p == '/')
+            flush();
+        else
+            part += *p;
     }
     flush();
     return result;

@@ -1,13 +1,14 @@
 #include "vesk/components/VeskBehaviour.h"
 
-#include "vesk/VeskComponent.h"
-#include "vesk/VeskEngine.h"
-#include "vesk/VeskRandom.h"
+#include <strings.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
+
+#include "vesk/VeskComponent.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskRandom.h"
 
 namespace {
 
@@ -56,11 +57,16 @@ void VeskBehaviour::load(XmlElement* element, int depth) {
     }
     for (XmlElement* child = VeskXml::firstElement(element); child; child = VeskXml::nextElement(child)) {
         if (!VeskXml::has(child, "type")) continue;
-        if (VeskXml::nameIs(child, "MOTION")) loadMotion(child, depth);
-        else if (VeskXml::nameIs(child, "ROTATION")) loadRotation(child);
-        else if (VeskXml::nameIs(child, "SCALE")) loadScale(child);
-        else if (VeskXml::nameIs(child, "ALPHA")) loadAlpha(child);
-        else if (VeskXml::nameIs(child, "COLOUR")) loadColour(child);
+        if (VeskXml::nameIs(child, "MOTION"))
+            loadMotion(child, depth);
+        else if (VeskXml::nameIs(child, "ROTATION"))
+            loadRotation(child);
+        else if (VeskXml::nameIs(child, "SCALE"))
+            loadScale(child);
+        else if (VeskXml::nameIs(child, "ALPHA"))
+            loadAlpha(child);
+        else if (VeskXml::nameIs(child, "COLOUR"))
+            loadColour(child);
     }
 }
 
@@ -258,7 +264,8 @@ BehaviourMotionStart VeskBehaviour::drawMotionStart(const BehaviourMotionInput& 
         if (motionType_ == MotionPolar) {
             a = direction_.draw();
         } else if (in.count > 0) {
-            a = direction_.minimum + (static_cast<float>(in.index) / in.count) * (direction_.maximum - direction_.minimum);
+            a = direction_.minimum +
+                (static_cast<float>(in.index) / in.count) * (direction_.maximum - direction_.minimum);
         }
         if (in.directionInDegrees) a = 2 * kPi * a / 360;
         const float s = speed_.draw();
@@ -266,8 +273,7 @@ BehaviourMotionStart VeskBehaviour::drawMotionStart(const BehaviourMotionInput& 
         out.velocityY = -std::cos(a) * s * f;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return out;
 }

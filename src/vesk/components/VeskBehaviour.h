@@ -1,10 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/Array.h"
 #include "core/String.h"
 #include "vesk/VeskObject.h"
-
-#include <cstdint>
 
 class Image;
 
@@ -25,7 +25,6 @@ struct BehaviourRange {
     float draw() const;
 };
 
-
 // Where a region supplies target points: installed by the region type.
 // Answers false when the object is not a region it can pick from.
 using VeskRegionPointPicker = bool (*)(VeskObject* region, float& x, float& y);
@@ -45,10 +44,10 @@ struct BehaviourMotionInput {
     float centreX = 0, centreY = 0;  // awayFromCentre moves away from this point
     bool hasExplicitTarget = false;  // a target given by the caller beats the region
     float explicitTargetX = 0, explicitTargetY = 0;
-    float factor = 1;               // coordinate factor for components, 1 for particles
+    float factor = 1;                 // coordinate factor for components, 1 for particles
     bool directionInDegrees = false;  // particles give polar directions in degrees
-    bool truncateTarget = true;     // components snap the target to whole pixels
-    int index = 0, count = 0;       // polarEqualDistribution: this one of count
+    bool truncateTarget = true;       // components snap the target to whole pixels
+    int index = 0, count = 0;         // polarEqualDistribution: this one of count
 };
 
 // A declarative description of how something moves, turns, scales, fades
@@ -58,8 +57,14 @@ struct BehaviourMotionInput {
 class VeskBehaviour : public VeskObject {
 public:
     // Channel kinds; the numbers are the ones content and saved state use.
-    enum Motion { MotionCartesian = 0, MotionPolar = 1, MotionTargeted = 2, MotionAwayFromCentre = 3,
-                  MotionPolarEqualDistribution = 4, MotionNone = 6 };
+    enum Motion {
+        MotionCartesian = 0,
+        MotionPolar = 1,
+        MotionTargeted = 2,
+        MotionAwayFromCentre = 3,
+        MotionPolarEqualDistribution = 4,
+        MotionNone = 6
+    };
     enum Rotation { RotationConstant = 0, RotationFromDirection = 2, RotationOscillate = 3, RotationNone = 5 };
     enum Scale { ScaleTargeted = 1, ScaleNone = 5 };
     enum Alpha { AlphaTargeted = 1, AlphaNone = 3 };

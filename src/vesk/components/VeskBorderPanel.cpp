@@ -21,12 +21,12 @@ void drawCell(Graphics& g, Image* image, float l, float t, float r, float b, Ori
     const float* br = BR;
     const float* bl = BL;
     switch (o) {
-        case Orientation::Stored: break;
-        case Orientation::Clockwise: tl = TR, tr = BR, br = BL, bl = L; break;
-        case Orientation::HalfTurn: tl = BR, tr = BL, br = L, bl = TR; break;
-        case Orientation::CounterClockwise: tl = BL, tr = L, br = TR, bl = BR; break;
-        case Orientation::DiagonalMirror: tl = BR, tr = TR, br = L, bl = BL; break;
-        case Orientation::FlipVertical: tl = BL, tr = BR, br = TR, bl = L; break;
+    case Orientation::Stored: break;
+    case Orientation::Clockwise: tl = TR, tr = BR, br = BL, bl = L; break;
+    case Orientation::HalfTurn: tl = BR, tr = BL, br = L, bl = TR; break;
+    case Orientation::CounterClockwise: tl = BL, tr = L, br = TR, bl = BR; break;
+    case Orientation::DiagonalMirror: tl = BR, tr = TR, br = L, bl = BL; break;
+    case Orientation::FlipVertical: tl = BL, tr = BR, br = TR, bl = L; break;
     }
     g.fillQuad(bl, br, tr, tl, colour, colour, colour, colour, image, false, false, alpha);
 }
@@ -75,8 +75,7 @@ void VeskBorderPanel::paint(Graphics& g) {
              Orientation::DiagonalMirror, c, a);
     drawCell(g, sideImage_, f(X + cw), f(Y + ch + ih), f(X + cw + iw), f(Y + 2 * ch + ih),
              Orientation::CounterClockwise, c, a);
-    drawCell(g, cornerImage_, f(X), f(Y + ch + ih - 1), f(X + cw), f(Y + 2 * ch + ih), Orientation::FlipVertical, c,
-             a);
+    drawCell(g, cornerImage_, f(X), f(Y + ch + ih - 1), f(X + cw), f(Y + 2 * ch + ih), Orientation::FlipVertical, c, a);
     drawCell(g, sideImage_, f(X), f(Y + ch), f(X + cw), f(Y + ch + ih), Orientation::Stored, c, a);
     VeskComponent::paint(g);
 }

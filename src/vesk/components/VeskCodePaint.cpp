@@ -1,11 +1,11 @@
 #include "vesk/components/VeskCodePaint.h"
 
-#include "graphics/Graphics.h"
-#include "vesk/VeskEngine.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "graphics/Graphics.h"
+#include "vesk/VeskEngine.h"
 
 void VeskPaintCallback::load(XmlElement* element, int depth) {
     VeskComponent::load(element, depth);

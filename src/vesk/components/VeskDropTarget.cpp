@@ -1,14 +1,15 @@
 #include "vesk/components/VeskDropTarget.h"
 
-#include "graphics/Graphics.h"
-#include "script/LuaVM.h"
-#include "vesk/VeskAnimation.h"
-#include "vesk/VeskEngine.h"
+#include <strings.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <strings.h>
+
+#include "graphics/Graphics.h"
+#include "script/LuaVM.h"
+#include "vesk/VeskAnimation.h"
+#include "vesk/VeskEngine.h"
 
 namespace {
 
@@ -271,7 +272,8 @@ void VeskDropTarget::removeComponent(VeskComponent* c) {
             if (contents_ == c && isEnabled()) contents_ = nullptr;
             return;
         }
-        remove(screenX_ + cell.first * cellWidth_ + cellWidth_ / 2, screenY_ + cell.second * cellHeight_ + cellHeight_ / 2);
+        remove(screenX_ + cell.first * cellWidth_ + cellWidth_ / 2,
+               screenY_ + cell.second * cellHeight_ + cellHeight_ / 2);
     } else if (contents_ == c) {
         remove(c->screenX(), c->screenY());
     }
@@ -308,8 +310,8 @@ void VeskDropTarget::paint(Graphics& g) {
     if (isGrid()) {
         for (int r = 0; r < rows_; ++r)
             for (int col = 0; col < columns_; ++col)
-                g.drawRect(static_cast<float>(screenX_ + col * cellWidth_), static_cast<float>(screenY_ + r * cellHeight_),
-                           cellWidth_, cellHeight_);
+                g.drawRect(static_cast<float>(screenX_ + col * cellWidth_),
+                           static_cast<float>(screenY_ + r * cellHeight_), cellWidth_, cellHeight_);
     } else {
         g.drawArc(static_cast<float>(screenX_ - radius_), static_cast<float>(screenY_ - radius_), 2 * radius_,
                   2 * radius_, 0, 360, 0xFF0000, 1);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <utility>
+
 #include "core/Array.h"
 #include "vesk/VeskComponent.h"
-
-#include <utility>
 
 // A place where the player can drop a draggable component. A plain target
 // is a circle that holds one component; a grid target is a rectangle of equal

@@ -1,14 +1,14 @@
 #include "vesk/components/VeskEmitter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics/Graphics.h"
 #include "vesk/ObjectPool.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskParticle.h"
 #include "vesk/components/VeskBehaviour.h"
 #include "vesk/components/VeskRegion.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -17,9 +17,7 @@ ObjectPool* particlePool() {
     return e ? e->pool(PoolKind::Particle) : nullptr;
 }
 
-ParticleRange rangeOf(const BehaviourRange& r) {
-    return {r.minimum, r.maximum, r.kind == BehaviourRange::Uniform};
-}
+ParticleRange rangeOf(const BehaviourRange& r) { return {r.minimum, r.maximum, r.kind == BehaviourRange::Uniform}; }
 
 // The region a targeted behaviour aims at: its own region, else the region
 // registered under its target id.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vesk/VeskComponent.h"
-
 #include <vector>
+
+#include "vesk/VeskComponent.h"
 
 class VeskParticle;
 class VeskRegion;

@@ -1,11 +1,12 @@
 #include "vesk/components/VeskFrameSet.h"
 
+#include <strings.h>
+
+#include <string>
+
 #include "vesk/VeskEngine.h"
 #include "vesk/components/VeskMovie.h"
 #include "vesk/components/VeskMovieFrame.h"
-
-#include <string>
-#include <strings.h>
 
 int veskFrameSetModeOf(const char* text) {
     if (!text) return VeskFrameSetLoop;
@@ -31,12 +32,12 @@ std::string finishCall(const String& function, const String& id) {
     chunk += "(\"";
     for (const char c : id.str()) {
         switch (c) {
-            case '"': chunk += "\\\""; break;
-            case '\\': chunk += "\\\\"; break;
-            case '\n': chunk += "\\n"; break;
-            case '\r': chunk += "\\r"; break;
-            case '\0': chunk += "\\0"; break;
-            default: chunk += c;
+        case '"': chunk += "\\\""; break;
+        case '\\': chunk += "\\\\"; break;
+        case '\n': chunk += "\\n"; break;
+        case '\r': chunk += "\\r"; break;
+        case '\0': chunk += "\\0"; break;
+        default: chunk += c;
         }
     }
     chunk += "\")";
@@ -129,26 +130,26 @@ void VeskMovieFrameSet::update(float seconds) {
 
     if (passComplete) {
         switch (mode_) {
-            case VeskFrameSetForwardHold:
-            case VeskFrameSetForwardRemove:
+        case VeskFrameSetForwardHold:
+        case VeskFrameSetForwardRemove:
+            playing_ = false;
+            frameIndex_ = frames - 1;
+            if (mode_ == VeskFrameSetForwardRemove) setVisible(false);
+            break;
+        default:
+            if (loopsLeft_ > 0 && --loopsLeft_ == 0) {
                 playing_ = false;
                 frameIndex_ = frames - 1;
-                if (mode_ == VeskFrameSetForwardRemove) setVisible(false);
-                break;
-            default:
-                if (loopsLeft_ > 0 && --loopsLeft_ == 0) {
-                    playing_ = false;
-                    frameIndex_ = frames - 1;
+            }
+            if (playing_) {
+                if (mode_ == VeskFrameSetLoop) {
+                    frameIndex_ = 0;
+                } else {
+                    forward_ = !forward_;
+                    frameIndex_ = forward_ ? 0 : frames - 1;
                 }
-                if (playing_) {
-                    if (mode_ == VeskFrameSetLoop) {
-                        frameIndex_ = 0;
-                    } else {
-                        forward_ = !forward_;
-                        frameIndex_ = forward_ ? 0 : frames - 1;
-                    }
-                }
-                break;
+            }
+            break;
         }
     }
 

@@ -1,10 +1,10 @@
 #include "vesk/components/VeskImage.h"
 
+#include <string>
+
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "vesk/VeskEngine.h"
-
-#include <string>
 
 namespace {
 

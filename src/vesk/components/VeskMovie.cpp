@@ -1,9 +1,9 @@
 #include "vesk/components/VeskMovie.h"
 
+#include <strings.h>
+
 #include "vesk/VeskControllable.h"
 #include "vesk/components/VeskFrameSet.h"
-
-#include <strings.h>
 
 void VeskMovie::load(XmlElement* e, int depth) {
     VeskComponent::load(e, depth);

@@ -1,11 +1,11 @@
 #include "vesk/components/VeskRegion.h"
 
-#include "graphics/Graphics.h"
-
 #include <strings.h>
 
 #include <cmath>
 #include <cstdlib>
+
+#include "graphics/Graphics.h"
 
 namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
@@ -35,12 +35,14 @@ void VeskRegion::load(XmlElement* element, int depth) {
     if (shape_ == Line) {
         setSize(x1 - x, y1 - y);
     } else if (shape_ == Ellipse || shape_ == Rect) {
-        const float w = VeskXml::has(element, "width")
-                            ? static_cast<float>(veskTrunc(VeskXml::intValue(element, "width", 0) * static_cast<double>(f)))
-                            : x1 - x;
-        const float h = VeskXml::has(element, "height")
-                            ? static_cast<float>(veskTrunc(VeskXml::intValue(element, "height", 0) * static_cast<double>(f)))
-                            : y1 - y;
+        const float w =
+            VeskXml::has(element, "width")
+                ? static_cast<float>(veskTrunc(VeskXml::intValue(element, "width", 0) * static_cast<double>(f)))
+                : x1 - x;
+        const float h =
+            VeskXml::has(element, "height")
+                ? static_cast<float>(veskTrunc(VeskXml::intValue(element, "height", 0) * static_cast<double>(f)))
+                : y1 - y;
         setSize(w, h);
     }
     // A colour written without an alpha byte becomes fully opaque.
@@ -63,49 +65,49 @@ void VeskRegion::pickPoint(float& x, float& y) const {
     const float sx = screenX_, sy = screenY_;
     const float w = width_, h = height_;
     switch (shape_) {
-        case Point:
-            x = sx;
-            y = sy;
-            return;
-        case Line: {
-            const float r = veskRandomUnit();
-            x = sx + r * w;
-            y = sy + r * h;
+    case Point:
+        x = sx;
+        y = sy;
+        return;
+    case Line: {
+        const float r = veskRandomUnit();
+        x = sx + r * w;
+        y = sy + r * h;
+        return;
+    }
+    case Ellipse: {
+        const float a = veskRandomUnit() * kTwoPi;
+        const float rx = static_cast<float>(width_ / 2), ry = static_cast<float>(height_ / 2);
+        if (outlineOnly_) {
+            x = sx + std::sin(a) * rx;
+            y = sy - std::cos(a) * ry;
+        } else {
+            const float r2 = veskRandomUnit(), r3 = veskRandomUnit();
+            x = sx + r2 * std::sin(a) * rx;
+            y = sy - r3 * std::cos(a) * ry;
+        }
+        return;
+    }
+    case Rect: {
+        const float r1 = veskRandomUnit(), r2 = veskRandomUnit();
+        if (!outlineOnly_) {
+            x = sx + r1 * w;
+            y = sy + r2 * h;
             return;
         }
-        case Ellipse: {
-            const float a = veskRandomUnit() * kTwoPi;
-            const float rx = static_cast<float>(width_ / 2), ry = static_cast<float>(height_ / 2);
-            if (outlineOnly_) {
-                x = sx + std::sin(a) * rx;
-                y = sy - std::cos(a) * ry;
-            } else {
-                const float r2 = veskRandomUnit(), r3 = veskRandomUnit();
-                x = sx + r2 * std::sin(a) * rx;
-                y = sy - r3 * std::cos(a) * ry;
-            }
-            return;
+        const float rx = r1 * w, ry = r2 * h;
+        switch (static_cast<int>(veskRandomUnit() * 4)) {
+        case 0: x = sx + rx, y = sy; break;
+        case 1: x = sx + rx, y = sy + h; break;
+        case 2: x = sx, y = sy + ry; break;
+        default: x = sx + w, y = sy + ry; break;
         }
-        case Rect: {
-            const float r1 = veskRandomUnit(), r2 = veskRandomUnit();
-            if (!outlineOnly_) {
-                x = sx + r1 * w;
-                y = sy + r2 * h;
-                return;
-            }
-            const float rx = r1 * w, ry = r2 * h;
-            switch (static_cast<int>(veskRandomUnit() * 4)) {
-                case 0: x = sx + rx, y = sy; break;
-                case 1: x = sx + rx, y = sy + h; break;
-                case 2: x = sx, y = sy + ry; break;
-                default: x = sx + w, y = sy + ry; break;
-            }
-            return;
-        }
-        default:
-            x = 0;
-            y = 0;
-            return;
+        return;
+    }
+    default:
+        x = 0;
+        y = 0;
+        return;
     }
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "vesk/VeskComponent.h"
-
 #include <cstdint>
 
+#include "vesk/VeskComponent.h"
 #include "vesk/VeskRandom.h"
 
 // A point, line, ellipse or rectangle. As a component (RECT, LINE, ELLIPSE)

@@ -61,7 +61,9 @@ void VeskTextBitmap::load(XmlElement* e, int depth) {
     setText(initial);
 }
 
-void VeskTextBitmap::layoutBlock(const String& text) { block_->layout(font_, text, wrapWidth_, linesPerPage_, appearSpeed_); }
+void VeskTextBitmap::layoutBlock(const String& text) {
+    block_->layout(font_, text, wrapWidth_, linesPerPage_, appearSpeed_);
+}
 
 void VeskTextBitmap::setText(const String& text) {
     text_ = text;

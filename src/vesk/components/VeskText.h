@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "text/BitmapTextBlock.h"
 #include "vesk/VeskComponent.h"
-
-#include <memory>
 
 class GfxFont;
 

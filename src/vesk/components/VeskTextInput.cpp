@@ -1,9 +1,9 @@
 #include "vesk/components/VeskTextInput.h"
 
 char VeskTextInputBitmap::letterOfKey(int code) {
-    static const char topRow[] = "QWERTYUIOP";   // codes 16..25
-    static const char homeRow[] = "ASDFGHJKL";   // codes 30..38
-    static const char bottomRow[] = "ZXCVBNM";   // codes 44..50
+    static const char topRow[] = "QWERTYUIOP";  // codes 16..25
+    static const char homeRow[] = "ASDFGHJKL";  // codes 30..38
+    static const char bottomRow[] = "ZXCVBNM";  // codes 44..50
     if (code >= 16 && code <= 25) return topRow[code - 16];
     if (code >= 30 && code <= 38) return homeRow[code - 30];
     if (code >= 44 && code <= 50) return bottomRow[code - 44];
