@@ -1,21 +1,18 @@
 // Vector-label throughput: full renders of a 30-character text at 24 px into
 // a CPU surface, and Graphics::drawText of a text whose label is cached.
-#include "text/JLabel.h"
-#include "text/TextResources.h"
-
-#ifdef TW_BENCH_WITH_GRAPHICS
-#include "graphics/Graphics.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxRecordingDevice.h"
-#include "text/GraphicsLabels.h"
-#endif
-
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include "graphics/Graphics.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxRecordingDevice.h"
+#include "text/GraphicsLabels.h"
+#include "text/JLabel.h"
+#include "text/TextResources.h"
 
 namespace {
 
@@ -68,7 +65,6 @@ void BM_NewLabelRender(benchmark::State& state) {
 }
 BENCHMARK(BM_NewLabelRender);
 
-#ifdef TW_BENCH_WITH_GRAPHICS
 // drawText of a text already held by one of the 50 cached labels, on the
 // recording device (batching cost included, no GPU).
 void BM_DrawTextCached(benchmark::State& state) {
@@ -86,7 +82,6 @@ void BM_DrawTextCached(benchmark::State& state) {
     Graphics::flush();
 }
 BENCHMARK(BM_DrawTextCached);
-#endif
 
 }  // namespace
 

@@ -10,19 +10,16 @@
 
 #include "AtlasWriter.h"
 #include "BundleWriter.h"
-#include "resources/BundleIndex.h"
-#include "resources/ContentHandlers.h"
-#include "resources/Gzip.h"
-#include "resources/ResourceManager.h"
-#include "resources/ResourcePaths.h"
-
-#ifdef TW_BENCH_WITH_GRAPHICS
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/Display.h"
 #include "platform/gfx/GfxDevice.h"
+#include "resources/BundleIndex.h"
+#include "resources/ContentHandlers.h"
 #include "resources/ContentWiring.h"
-#endif
+#include "resources/Gzip.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourcePaths.h"
 
 namespace {
 
@@ -174,12 +171,10 @@ BenchFolder& fourPageAtlas() {
 
 void BM_LoadFourPageImageAtlas(benchmark::State& state) {
     fourPageAtlas();
-#ifdef TW_BENCH_WITH_GRAPHICS
     setGfxDeviceFactory(nullptr);
     displayGeometry() = DisplayGeometry{};
     auto graphics = std::make_unique<Graphics>();
     installContentHandlers();
-#endif
     for (auto _ : state) {
         ResourceManager manager;
         manager.setBundle("res");
@@ -187,10 +182,8 @@ void BM_LoadFourPageImageAtlas(benchmark::State& state) {
         state.counters["pages"] = manager.atlasPageCount();
         state.counters["pictures"] = manager.atlasPictureCount();
     }
-#ifdef TW_BENCH_WITH_GRAPHICS
     removeContentHandlers();
     ImageCache::clear();
-#endif
 }
 BENCHMARK(BM_LoadFourPageImageAtlas)->Unit(benchmark::kMillisecond);
 

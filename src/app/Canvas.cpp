@@ -114,7 +114,7 @@ void Canvas::renderFrame() {
                 for (uint32_t& p : pixels) p |= 0xFF000000u;  // the screen has no transparency
                 captureWritten_ = writePngFile(capturePath_, pixels.data(), target->width(), target->height());
             }
-            logLine("frame capture %s: %s", capturePath_, captureWritten_ ? "written" : "failed");
+            logInfo("app", "frame capture %s: %s", capturePath_, captureWritten_ ? "written" : "failed");
         }
         capturePath_[0] = '\0';
     }

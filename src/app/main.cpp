@@ -49,7 +49,7 @@ void enterPlayerFolder() {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || chdir(folder.c_str()) != 0)
-        logLine("the save game stays in the working folder: %s cannot be used", folder.c_str());
+        logWarning("app", "the save game stays in the working folder: %s cannot be used", folder.c_str());
 }
 
 void armScreenshot(GameEngine& engine) {
@@ -84,7 +84,7 @@ int main() {
     installSound();
 
     if (!platformInit(native.get(), kDesignWidth, kDesignHeight, title, kSettingsKey)) {
-        logLine("the game window could not be created");
+        logError("app", "the game window could not be created");
         platformShutdown();
         return 1;
     }

@@ -124,7 +124,7 @@ Image* GameEngine::loadFullScreenPicture(const char* name) {
     Image* picture = ImageCache::registerImageFromBytes(name, bytes.data(), bytes.size());
     if (picture && picture->width() > 0 && picture->height() > 0) return picture;
     // A picture that does not decode has no size to scale by: skip it.
-    logLine("Splash picture %s could not be read", path.c_str());
+    logWarning("game", "Splash picture %s could not be read", path.c_str());
     return nullptr;
 }
 
@@ -220,7 +220,7 @@ void GameEngine::frame() {
     if (inGame) ++gameFramesDrawn_;
     if (capturing) {
         captureFrame_ = -1;
-        logLine("Frame capture %s %s", capturePath_.c_str(), lastCaptureWritten() ? "written" : "failed");
+        logInfo("game", "Frame capture %s %s", capturePath_.c_str(), lastCaptureWritten() ? "written" : "failed");
         quitApplication();
     }
     sleepAfterFrame();

@@ -83,10 +83,10 @@ Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
                 decodeDxt(level.format, bytes + level.offset, level.size, level.width, level.height, pixels);
             }
         } else {
-            logLine("image: DDS data does not decode");
+            logWarning("image", "DDS data does not decode");
         }
     } else if (!decodePng(bytes, length, pixels)) {
-        logLine("image: picture data does not decode");
+        logWarning("image", "picture data does not decode");
     }
 
     if (!texture && pixels.width > 0 && pixels.height > 0) {

@@ -10,7 +10,32 @@ std::mutex logMutex;
 bool echoToStderr = true;
 FILE* logFile = nullptr;
 LogSink extraSink;
+
+void writeLine(LogLevel level, const char* module, const char* format, va_list args) {
+    char buffer[2048];
+    vsnprintf(buffer, sizeof buffer, format, args);
+    const char letter = logLevelLetter(level);
+    const char* name = module && *module ? module : "-";
+
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (echoToStderr) fprintf(stderr, "%c [%s] %s\n", letter, name, buffer);
+    if (logFile) {
+        fprintf(logFile, "%c [%s] %s\n", letter, name, buffer);
+        fflush(logFile);
+    }
+    if (extraSink) extraSink(buffer);
+}
 }  // namespace
+
+char logLevelLetter(LogLevel level) {
+    switch (level) {
+    case LogLevel::Debug: return 'D';
+    case LogLevel::Info: return 'I';
+    case LogLevel::Warning: return 'W';
+    case LogLevel::Error: return 'E';
+    }
+    return '?';
+}
 
 void setLogEchoToStderr(bool echo) {
     std::lock_guard<std::mutex> lock(logMutex);
@@ -34,18 +59,23 @@ void setLogSink(LogSink sink) {
     extraSink = std::move(sink);
 }
 
-void logLine(const char* format, ...) {
-    char buffer[2048];
+void logMessage(LogLevel level, const char* module, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    writeLine(level, module, format, args);
     va_end(args);
-
-    std::lock_guard<std::mutex> lock(logMutex);
-    if (echoToStderr) fprintf(stderr, "%s\n", buffer);
-    if (logFile) {
-        fprintf(logFile, "%s\n", buffer);
-        fflush(logFile);
-    }
-    if (extraSink) extraSink(buffer);
 }
+
+#define TW_LOG_SHORTHAND(function, level)                        \
+    void function(const char* module, const char* format, ...) { \
+        va_list args;                                            \
+        va_start(args, format);                                  \
+        writeLine(level, module, format, args);                  \
+        va_end(args);                                            \
+    }
+
+TW_LOG_SHORTHAND(logDebug, LogLevel::Debug)
+TW_LOG_SHORTHAND(logInfo, LogLevel::Info)
+TW_LOG_SHORTHAND(logWarning, LogLevel::Warning)
+TW_LOG_SHORTHAND(logError, LogLevel::Error)
+#undef TW_LOG_SHORTHAND

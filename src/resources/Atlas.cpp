@@ -152,7 +152,7 @@ void ResourceManager::loadImageAtlas(DataInputStream* stream, float* progress) {
     std::string error;
     const uint8_t* data = stream->getData();
     if (!data || !Atlas::parseImageAtlas(data, stream->size(), layout, error)) {
-        logLine("Image atlas refused (%s); nothing loaded from it", error.c_str());
+        logWarning("resources", "Image atlas refused (%s); nothing loaded from it", error.c_str());
         stream->close();
         return;
     }
@@ -187,7 +187,7 @@ void ResourceManager::loadSoundAtlas(DataInputStream* stream, float* /*progress*
     std::string error;
     const uint8_t* data = stream->getData();
     if (!data || !Atlas::parseSoundAtlas(data, stream->size(), sounds, error)) {
-        logLine("Sound atlas refused (%s); nothing loaded from it", error.c_str());
+        logWarning("resources", "Sound atlas refused (%s); nothing loaded from it", error.c_str());
         stream->close();
         return;
     }

@@ -133,8 +133,8 @@ BundleIndexCache::Entry& BundleIndexCache::entryFor(const std::string& diskPath,
         return entry;
     auto index = std::make_shared<BundleIndex>(BundleIndex::scanFile(file, info.st_size));
     if (!index->damage().empty())
-        logLine("Bundle %s is damaged: %s; the entries before it stay readable", diskPath.c_str(),
-                index->damage().c_str());
+        logWarning("resources", "Bundle %s is damaged: %s; the entries before it stay readable", diskPath.c_str(),
+                   index->damage().c_str());
     entry.size = info.st_size;
     entry.mtimeNanos = mtime;
     entry.inode = int64_t(info.st_ino);

@@ -101,8 +101,8 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
         return -1;
     }
     if (!record.dataInFile) {
-        logLine("Bundle %s: entry \"%s\" announces %d bytes past the end of the file", path_.c_str(),
-                record.name.c_str(), record.dataLength);
+        logWarning("resources", "Bundle %s: entry \"%s\" announces %d bytes past the end of the file", path_.c_str(),
+                   record.name.c_str(), record.dataLength);
         close();
         return -1;
     }
@@ -131,8 +131,8 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
     delete[] stored;
     if (result != Gzip::Result::ok) {
         delete[] buffer;
-        logLine("Bundle %s: entry \"%s\" is unreadable (%s)", path_.c_str(), record.name.c_str(),
-                Gzip::describe(result));
+        logWarning("resources", "Bundle %s: entry \"%s\" is unreadable (%s)", path_.c_str(), record.name.c_str(),
+                   Gzip::describe(result));
         close();
         return -1;
     }

@@ -58,5 +58,5 @@ void LoadProfiler::report() const {
     size_t width = 0;
     for (const auto& entry : totals_) width = std::max(width, entry.first.size());
     for (const auto& entry : totals_)
-        logLine("%-*s %.3f s", static_cast<int>(width), entry.first.c_str(), entry.second);
+        logInfo("script", "%-*s %.3f s", static_cast<int>(width), entry.first.c_str(), entry.second);
 }

@@ -32,7 +32,7 @@ bool isSignatureLetter(char c) { return c == 'b' || c == 'd' || c == 'i' || c ==
 
 int panicHandler(lua_State* L) {
     const char* message = lua_tostring(L, -1);
-    logLine("Lua panic: %s", message ? message : "(error object is not a string)");
+    logError("script", "Lua panic: %s", message ? message : "(error object is not a string)");
     return 0;
 }
 
@@ -152,12 +152,12 @@ void LuaVM::logError(const char* scriptName, int status) {
     if (seen < INT_MAX) ++seen;
     const int count = seen;
     if (count == 1) {
-        logLine("%s", line.c_str());
+        logWarning("script", "%s", line.c_str());
         return;
     }
     for (int step = 10; step > 0 && step <= count; step = step <= INT_MAX / 10 ? step * 10 : 0) {
         if (count == step) {
-            logLine("%s (seen %d times)", line.c_str(), count);
+            logWarning("script", "%s (seen %d times)", line.c_str(), count);
             return;
         }
     }
@@ -220,7 +220,7 @@ bool LuaVM::callFunctionV(const char* name, const char* signature, va_list args)
             continue;
         }
         if (!isSignatureLetter(*p)) {
-            logLine("Script call %s refused: bad signature \"%s\"", name, signature);
+            logWarning("script", "Script call %s refused: bad signature \"%s\"", name, signature);
             return false;
         }
         ++(results ? resultCount : argumentCount);
@@ -229,7 +229,7 @@ bool LuaVM::callFunctionV(const char* name, const char* signature, va_list args)
 
     const int top = lua_gettop(L_);
     if (!lua_checkstack(L_, argumentCount + resultCount + 4)) {
-        logLine("Script call %s refused: Lua stack exhausted", name);
+        logWarning("script", "Script call %s refused: Lua stack exhausted", name);
         return false;
     }
 

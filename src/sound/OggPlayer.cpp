@@ -106,7 +106,7 @@ bool OggPlayer::load(const unsigned char* data, int size, bool streamed) {
     if (source_->empty()) return false;
 
     if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggMemorySource::callbacks()) != 0) {
-        logLine("Sound %i: the Ogg Vorbis data could not be opened", id_);
+        logWarning("sound", "Sound %i: the Ogg Vorbis data could not be opened", id_);
         return false;
     }
     decoderOpen_ = true;
@@ -130,7 +130,7 @@ bool OggPlayer::load(const unsigned char* data, int size, bool streamed) {
     int result = kAudioOk;
     voice_ = mixer_->createBuffer(channels_, sampleRate_, static_cast<int>(bytes), &result);
     if (!voice_) {
-        logLine("CreateSoundBuffer Failed with error code: %i", result);
+        logWarning("sound", "CreateSoundBuffer Failed with error code: %i", result);
         return false;
     }
     voice_->setPosition(0);

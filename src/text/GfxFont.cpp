@@ -47,8 +47,8 @@ GfxFont::GfxFont(const String& name, int letterSpacing, int lineSpacing) : name_
     String path(std::string("initStart/") + name.str() + "_font.xml");
     char* text = ResourceManager::getInstance(0)->readBuffer(path);
     if (!text || !loadDescription(text, lineSpacing))
-        logLine("Bitmap font \"%s\": description %s missing or broken; the font has no glyphs", name.c_str(),
-                path.c_str());
+        logWarning("text", "Bitmap font \"%s\": description %s missing or broken; the font has no glyphs", name.c_str(),
+                   path.c_str());
     delete[] text;
 }
 
@@ -61,7 +61,8 @@ GfxFont::GfxFont(const String& name, int letterSpacing, int lineSpacing, const c
         std::vector<char> text(description, description + std::strlen(description) + 1);
         ok = loadDescription(text.data(), lineSpacing);
     }
-    if (!ok) logLine("Bitmap font \"%s\": description missing or broken; the font has no glyphs", name.c_str());
+    if (!ok)
+        logWarning("text", "Bitmap font \"%s\": description missing or broken; the font has no glyphs", name.c_str());
 }
 
 GfxFont::~GfxFont() {
@@ -109,7 +110,7 @@ bool GfxFont::loadDescription(char* text, int lineSpacing) {
     for (const rapidxml::xml_node<>* glyph = root->first_node(); glyph; glyph = glyph->next_sibling()) {
         if (glyph->type() != rapidxml::node_element) continue;
         if (index >= static_cast<int>(chars.size())) {
-            logLine("Bitmap font \"%s\": more glyphs than characters; extra glyphs ignored", name_.c_str());
+            logWarning("text", "Bitmap font \"%s\": more glyphs than characters; extra glyphs ignored", name_.c_str());
             break;
         }
         int8_t ch = static_cast<int8_t>(chars[static_cast<size_t>(index)]);

@@ -70,7 +70,7 @@ bool selectTypeface(const String& name) {
     if (!readTextResource(name, *bytes) || bytes->empty()) return false;
     if (!engine.load_font(name.c_str(), 0, agg::glyph_ren_outline, reinterpret_cast<const char*>(bytes->data()),
                           static_cast<long>(bytes->size()))) {
-        logLine("Font resource %s is not a usable font", name.c_str());
+        logWarning("text", "Font resource %s is not a usable font", name.c_str());
         refusedFaces().push_back(name.str());
         // The engine forgot its face on the failed load: select the old one.
         if (!current().isEmpty()) engine.load_font(current().c_str(), 0, agg::glyph_ren_outline);

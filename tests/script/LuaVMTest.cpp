@@ -354,7 +354,6 @@ TEST_F(LuaVMTest, ClearStackEmptiesIt) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
-#if TW_SCRIPT_HAS_RESOURCES
 // Without a reader of its own the host reads scripts as content resources:
 // a loose file beside the program is found by name.
 TEST(LuaVMContentTest, DefaultReaderReadsContentResources) {
@@ -376,7 +375,6 @@ TEST(LuaVMContentTest, DefaultReaderReadsContentResources) {
     lua_getglobal(vm.state(), "fromContent");
     EXPECT_STREQ(lua_tostring(vm.state(), -1), "found");
 }
-#endif
 
 // --- Built-ins ---------------------------------------------------------------
 

@@ -9,7 +9,7 @@
 bool AudioOutput::open(int rate) {
     if (device_) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logLine("No audio output: %s", SDL_GetError());
+        logInfo("sound", "No audio output: %s", SDL_GetError());
         return false;
     }
     subsystemStarted_ = true;
@@ -28,7 +28,7 @@ bool AudioOutput::open(int rate) {
     mixer_ = std::make_unique<AudioMixer>(rate, 2);
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        logLine("No audio output: %s", SDL_GetError());
+        logInfo("sound", "No audio output: %s", SDL_GetError());
         mixer_.reset();
         close();
         return false;

@@ -96,7 +96,7 @@ std::unique_ptr<GfxDevice> makeGfxDevice() {
     }
     if (factory) {
         if (auto device = factory()) return device;
-        logLine("graphics: the installed device could not be made; drawing goes nowhere");
+        logError("graphics", "the installed device could not be made; drawing goes nowhere");
     }
     return std::make_unique<GfxRecordingDevice>();
 }
@@ -109,7 +109,7 @@ std::unique_ptr<GfxDevice> makeGfxDevice() {
 #include "platform/Log.h"
 
 void gfxReportError(const char* file, int line, int code, const char* message) {
-    logLine("graphics device error: %s(%d): code %d: %s", file, line, code, message);
+    logError("graphics", "device error: %s(%d): code %d: %s", file, line, code, message);
     static std::mutex shownMutex;
     static std::set<std::string> shown;
     {

@@ -134,11 +134,11 @@ struct GlFunctions {
 #undef TW_DECLARE
     bool load() {
         bool ok = true;
-#define TW_LOAD(type, name)                                        \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));   \
-    if (!name) {                                                   \
-        logLine("graphics: OpenGL function %s is missing", #name); \
-        ok = false;                                                \
+#define TW_LOAD(type, name)                                           \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));      \
+    if (!name) {                                                      \
+        logError("graphics", "OpenGL function %s is missing", #name); \
+        ok = false;                                                   \
     }
         TW_GL_FUNCTIONS(TW_LOAD)
 #undef TW_LOAD
@@ -411,12 +411,12 @@ private:
 GfxResult GlDevice::create(const GfxPresentParams& params) {
     window_ = platformNativeWindow();
     if (!window_) {
-        logLine("graphics: no window for the OpenGL device");
+        logError("graphics", "no window for the OpenGL device");
         return GfxResult::Failed;
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        logLine("graphics: no OpenGL 3.3 core context: %s", SDL_GetError());
+        logError("graphics", "no OpenGL 3.3 core context: %s", SDL_GetError());
         return GfxResult::Failed;
     }
     SDL_GL_MakeCurrent(window_, context_);
@@ -468,7 +468,7 @@ bool GlDevice::buildProgram() {
         if (!ok) {
             char log[1024] = {};
             gl_.glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-            logLine("graphics: shader does not compile: %s", log);
+            logError("graphics", "shader does not compile: %s", log);
             gl_.glDeleteShader(shader);
             return 0;
         }
@@ -489,7 +489,7 @@ bool GlDevice::buildProgram() {
         if (!ok) {
             char log[1024] = {};
             gl_.glGetProgramInfoLog(p.program, sizeof log - 1, nullptr, log);
-            logLine("graphics: shader program does not link: %s", log);
+            logError("graphics", "shader program does not link: %s", log);
             return false;
         }
         p.matrix = gl_.glGetUniformLocation(p.program, "uMatrix");
@@ -545,7 +545,7 @@ bool GlDevice::makeSurface(GlSurface& surface) {
     const GLenum status = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     boundTarget_ = nullptr;
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        logLine("graphics: framebuffer %dx%d incomplete (0x%x)", surface.w_, surface.h_, status);
+        logWarning("graphics", "framebuffer %dx%d incomplete (0x%x)", surface.w_, surface.h_, status);
         return false;
     }
     return true;

@@ -85,7 +85,7 @@ public:
         if (fullscreen) flags |= SDL_WINDOW_BORDERLESS;
         window_ = SDL_CreateWindow(title, outer.left + margins.left, outer.top + margins.top, width, height, flags);
         if (!window_) {
-            logLine("window: cannot create the window: %s", SDL_GetError());
+            logError("window", "cannot create the window: %s", SDL_GetError());
             return false;
         }
         fullscreen_ = false;
@@ -107,7 +107,7 @@ public:
                 SDL_SetWindowDisplayMode(window_, &mode);
                 SDL_SetWindowSize(window_, clientWidth, clientHeight);
                 if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
-                    logLine("window: fullscreen %dx%d refused: %s", clientWidth, clientHeight, SDL_GetError());
+                    logWarning("window", "fullscreen %dx%d refused: %s", clientWidth, clientHeight, SDL_GetError());
             } else {
                 // Not a listed mode: a borderless window of that size at the
                 // top-left corner stands in for it.
@@ -266,7 +266,7 @@ public:
         int chosen = -1;
         if (SDL_ShowMessageBox(&data, &chosen) != 0) {
             // Nobody can be asked (no message-box support): honour the request.
-            logLine("window: cannot ask \"%s\": %s", text, SDL_GetError());
+            logWarning("window", "cannot ask \"%s\": %s", text, SDL_GetError());
             return true;
         }
         return chosen == 1;
@@ -277,7 +277,7 @@ public:
         keyboardOpen_ = true;
         mouseOpen_ = true;
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
-            logLine("input: no gamepad support: %s", SDL_GetError());
+            logInfo("input", "no gamepad support: %s", SDL_GetError());
             return;
         }
         int joysticks = SDL_NumJoysticks();
@@ -420,7 +420,7 @@ public:
         std::string folder = settingsDirectoryFor(keyPath);
         if (folder.empty()) return;
         if (!writeSettingsFile(folder + "/settings", values))
-            logLine("window: cannot write the settings file in %s", folder.c_str());
+            logWarning("window", "cannot write the settings file in %s", folder.c_str());
     }
 
 private:

@@ -39,7 +39,8 @@ VeskTextBitmap::~VeskTextBitmap() = default;
 String VeskTextBitmap::loadShared(XmlElement* e, int depth) {
     const char* fontName = VeskXml::text(e, "font", "s");
     font_ = GfxFont::findFont(fontName);
-    if (!font_) logLine("Text \"%s\": no bitmap font named \"%s\"; the text stays empty", id_.c_str(), fontName);
+    if (!font_)
+        logWarning("scene", "Text \"%s\": no bitmap font named \"%s\"; the text stays empty", id_.c_str(), fontName);
     String initial;
     if (VeskXml::has(e, "text")) {
         textKey_ = VeskXml::text(e, "text");
