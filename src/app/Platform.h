@@ -4,14 +4,20 @@
 #include <string>
 
 #include "app/InputEvents.h"
+#include "app/PlatformState.h"
 #include "platform/window/NativePlatform.h"
 
 class Canvas;
 
 // The application shell: one window, one frame loop and one set of input
-// devices per process, as free functions over one module-wide state. The
-// operating system is reached only through the NativePlatform given to
-// platformInit.
+// devices per process, as free functions over one module-wide state
+// (app/PlatformState.h). The operating system is reached only through the
+// NativePlatform given to platformInit.
+//
+// The functions are defined by concern: PlatformLoop.cpp (entry, frame loop,
+// window messages), PlatformWindow.cpp (window and display),
+// PlatformInput.cpp (keyboard, gamepads, mouse), PlatformSettings.cpp
+// (remembered settings) and PlatformState.cpp (the state itself).
 
 // ---- entry and frame loop ----------------------------------------------
 
@@ -104,46 +110,5 @@ void saveWindowSettings();
 
 // ---- state, for the engine and for tests ------------------------------------
 
-struct PlatformState {
-    NativePlatform* native = nullptr;
-    bool running = false;
-    int64_t lastCounter = 0;
-    int64_t counterFrequency = 0;
-    double frameSeconds = 0;
-    int wasMinimised = 1;
-    bool mouseCaptured = false;
-    bool settingsLoaded = false;
-    unsigned designWidth = 1280;
-    unsigned designHeight = 960;
-    float designAspect = 1280.0f / 960.0f;
-    unsigned displayWidth = 640;
-    unsigned displayHeight = 480;
-
-    KeyListener* keyListener = nullptr;
-    MouseListener* mouseListener = nullptr;
-    MouseMotionListener* motionListener = nullptr;
-    Runnable* runnable = nullptr;
-    Canvas* canvas = nullptr;
-
-    MouseEvent mouse;
-    std::string title;
-    std::string keyPath;
-
-    bool fullscreen = true;
-    bool requestedFullscreen = false;
-    unsigned requestedWidth = 0;
-    unsigned requestedHeight = 0;
-    bool displayChangePending = false;
-    int windowX = 0, windowY = 0;
-    int consoleX = 0, consoleY = 0, consoleWidth = 0, consoleHeight = 0;
-    int offsetX = 0, offsetY = 0;
-
-    int heldButtons = 0;
-    int pressX = 0, pressY = 0;
-    uint32_t pressTick = 0;
-    GamepadState previousPad[4];
-};
-
-PlatformState& platformState();
-// Back to the state of a fresh process (tests).
-void resetPlatformState();
+// PlatformState, platformState() and resetPlatformState() live in
+// app/PlatformState.h, included above.

@@ -2,6 +2,9 @@
 
 // Window and display geometry shared by the window code, which sets it, and
 // the graphics device, which sizes its back buffer and letterbox from it.
+// There is one, returned by displayGeometry(); the application shell's state
+// holds it as its display group rather than keeping a copy. A default value
+// is a window of the design size.
 struct DisplayGeometry {
     unsigned designWidth = 1280;  // the space the game is authored in
     unsigned designHeight = 960;

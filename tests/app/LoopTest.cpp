@@ -3,6 +3,7 @@
 #include "ProbeEngine.h"
 #include "TestSupport.h"
 #include "graphics/Graphics.h"
+#include "platform/Display.h"
 #include "platform/gfx/GfxRecordingDevice.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(FrameLoop, MinimisedWindowSkipsRunButKeepsPollingAndSound) {
 TEST_F(FrameLoop, FirstRunAppliesDefaultsWithoutReportingAModeChange) {
     fake.settingsPresent = false;
     start();
-    EXPECT_FALSE(platformState().settingsLoaded);
+    EXPECT_FALSE(platformState().settings.loaded);
     EXPECT_TRUE(isFullscreen());
     quitAtPeek(3, [this](int peek) {
         if (peek == 1) requestDisplaySize(1024, 768);
@@ -118,6 +119,28 @@ TEST_F(FrameLoop, FirstRunAppliesDefaultsWithoutReportingAModeChange) {
     EXPECT_EQ(fake.placements, 1) << "only the windowed mode places the window";
 }
 
+// Without remembered settings the window is made on a 640 x 480 full
+// screen; the first frame then applies the first-run 800 x 600. The graphics
+// device sees the same display as the shell at both steps.
+TEST_F(FrameLoop, FirstRunWindowStartsOnTheSmallestDisplay) {
+    fake.settingsPresent = false;
+    start();
+    EXPECT_EQ(fake.createCount, 1);
+    EXPECT_TRUE(fake.styleFullscreen);
+    EXPECT_EQ(fake.outer.width(), 640);
+    EXPECT_EQ(fake.outer.height(), 480);
+    EXPECT_EQ(displayGeometry().displayWidth, 640u);
+    EXPECT_EQ(displayGeometry().displayHeight, 480u);
+    EXPECT_TRUE(displayGeometry().fullscreen);
+
+    quitAtPeek(1);
+    runMainLoop();
+    EXPECT_EQ(fake.outer.width(), 800);
+    EXPECT_EQ(displayGeometry().displayWidth, 800u);
+    EXPECT_EQ(displayGeometry().displayHeight, 600u);
+    EXPECT_TRUE(displayGeometry().fullscreen);
+}
+
 TEST_F(FrameLoop, CursorEnteringTheClientAreaIsCaptured) {
     start();
     // Window: outer (50, 60), client (58, 90) .. (858, 690).
@@ -128,19 +151,19 @@ TEST_F(FrameLoop, CursorEnteringTheClientAreaIsCaptured) {
         }
     });
     runMainLoop();
-    EXPECT_TRUE(platformState().mouseCaptured);
+    EXPECT_TRUE(platformState().mouse.captured);
     EXPECT_EQ(engine->callNames().front(), "entered");
     EXPECT_EQ(engine->calls.front().event.x, 400) << "entered gets client pixels of the start position";
     EXPECT_TRUE(fake.mouseAcquired);
-    EXPECT_EQ(platformState().mouse.x, 800);
-    EXPECT_EQ(platformState().mouse.y, 210);
-    EXPECT_EQ(platformState().windowX, 50);
+    EXPECT_EQ(platformState().mouse.record.x, 800);
+    EXPECT_EQ(platformState().mouse.record.y, 210);
+    EXPECT_EQ(platformState().window.x, 50);
 }
 
 TEST_F(FrameLoop, WindowThatCannotBeCreatedRunsNoFrames) {
     fake.createFails = true;
     EXPECT_FALSE(platformInit(&fake, 1280, 960, "Tarrowind", "Software\\Vantorel\\Tarrowind"));
-    EXPECT_FALSE(platformState().running);
+    EXPECT_FALSE(platformState().loop.running);
     ProbeEngine probe;
     probe.registerWithPlatform();
     EXPECT_EQ(runMainLoop(), 0);

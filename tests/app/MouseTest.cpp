@@ -13,16 +13,16 @@ protected:
         resetPlatformState();
         PlatformState& s = platformState();
         s.native = &fake;
-        s.designWidth = 1280;
-        s.designHeight = 960;
-        s.displayWidth = 800;
-        s.displayHeight = 600;
-        s.fullscreen = false;
-        s.windowX = 100;
-        s.windowY = 100;
-        s.mouseCaptured = true;
-        s.mouse.x = 400;
-        s.mouse.y = 300;
+        s.display.designWidth = 1280;
+        s.display.designHeight = 960;
+        s.display.displayWidth = 800;
+        s.display.displayHeight = 600;
+        s.display.fullscreen = false;
+        s.window.x = 100;
+        s.window.y = 100;
+        s.mouse.captured = true;
+        s.mouse.record.x = 400;
+        s.mouse.record.y = 300;
         fake.window = true;
         fake.outer = ScreenRect{100, 100, 916, 738};
         fake.mouseAcquired = true;
@@ -33,13 +33,13 @@ protected:
 
     void useFullscreen(unsigned width, unsigned height, int ox, int oy) {
         PlatformState& s = platformState();
-        s.fullscreen = true;
-        s.displayWidth = width;
-        s.displayHeight = height;
-        s.offsetX = ox;
-        s.offsetY = oy;
-        s.windowX = 0;
-        s.windowY = 0;
+        s.display.fullscreen = true;
+        s.display.displayWidth = width;
+        s.display.displayHeight = height;
+        s.display.offsetX = ox;
+        s.display.offsetY = oy;
+        s.window.x = 0;
+        s.window.y = 0;
         fake.styleFullscreen = true;
         fake.outer = ScreenRect{0, 0, static_cast<int>(width), static_cast<int>(height)};
     }
@@ -56,9 +56,9 @@ TEST_F(CapturedMouse, FirstPollAfterCaptureTakesOverTheSystemCursor) {
     fake.mouseEvents.push_back({MouseObject::AxisX, 50});  // stale, from before
     pollMouse();
     const PlatformState& s = platformState();
-    EXPECT_EQ(s.mouse.x, 400);
-    EXPECT_EQ(s.mouse.y, 300);
-    EXPECT_EQ(s.heldButtons, 1);
+    EXPECT_EQ(s.mouse.record.x, 400);
+    EXPECT_EQ(s.mouse.record.y, 300);
+    EXPECT_EQ(s.mouse.heldButtons, 1);
     EXPECT_TRUE(fake.mouseAcquired);
     EXPECT_TRUE(engine.calls.empty());
 }
@@ -87,8 +87,8 @@ TEST_F(CapturedMouse, RelativeMovesAndButtonsArriveInDesignCoordinates) {
     }
     // The record keeps client pixels between calls, and the hidden system
     // cursor is parked inside the window.
-    EXPECT_EQ(platformState().mouse.x, 415);
-    EXPECT_EQ(platformState().mouse.y, 280);
+    EXPECT_EQ(platformState().mouse.record.x, 415);
+    EXPECT_EQ(platformState().mouse.record.y, 280);
     ASSERT_FALSE(fake.cursorMoves.empty());
     EXPECT_EQ(fake.cursorMoves.back(), std::make_pair(500, 400));
 }
@@ -111,7 +111,7 @@ TEST_F(CapturedMouse, ClickNeedsShortDistanceAndTime) {
         if (c.click) expected.push_back("clicked");
         EXPECT_EQ(engine.callNames(), expected) << c.move << " px, " << c.milliseconds << " ms";
         EXPECT_EQ(engine.calls.back().event.button, 2);
-        EXPECT_EQ(platformState().heldButtons, 0);
+        EXPECT_EQ(platformState().mouse.heldButtons, 0);
     }
 }
 
@@ -119,16 +119,16 @@ TEST_F(CapturedMouse, ReleaseWithoutPressKeepsTheButtonCountAtZero) {
     fake.mouseEvents = {{MouseObject::Button0, 0}, {MouseObject::AxisX, 3}};
     pollMouse();
     EXPECT_EQ(engine.callNames(), (std::vector<std::string>{"released", "moved"}));
-    EXPECT_EQ(platformState().heldButtons, 0);
+    EXPECT_EQ(platformState().mouse.heldButtons, 0);
 }
 
 TEST_F(CapturedMouse, CrossingTheWindowEdgeReleasesTheCursorOnce) {
-    platformState().mouse.x = 795;
+    platformState().mouse.record.x = 795;
     fake.mouseEvents = {{MouseObject::AxisX, 10}, {MouseObject::AxisX, 30}, {MouseObject::AxisY, 5}};
     pollMouse();
     EXPECT_EQ(engine.callNames(), std::vector<std::string>{"exited"});
     EXPECT_EQ(engine.calls[0].event.x, 795) << "exited gets client pixels";
-    EXPECT_FALSE(platformState().mouseCaptured);
+    EXPECT_FALSE(platformState().mouse.captured);
     EXPECT_FALSE(fake.mouseAcquired);
     ASSERT_EQ(fake.cursorMoves.size(), 1u) << "no parking after a release";
     EXPECT_EQ(fake.cursorMoves[0], std::make_pair(108 + 805, 130 + 300));
@@ -149,7 +149,7 @@ TEST_F(CapturedMouse, FullscreenClampsToTheDisplayAndNeverReleases) {
     EXPECT_EQ(engine.callNames(), (std::vector<std::string>{"moved", "moved"}));
     EXPECT_EQ(engine.calls[1].event.x, 1280);
     EXPECT_EQ(engine.calls[1].event.y, 0);
-    EXPECT_TRUE(platformState().mouseCaptured);
+    EXPECT_TRUE(platformState().mouse.captured);
     EXPECT_EQ(fake.cursorMoves.back(), std::make_pair(400, 300));
 }
 
@@ -160,8 +160,8 @@ TEST_F(CapturedMouse, LetterboxedFullscreenMapsThePictureNotTheMargins) {
     } cases[] = {{160, 0}, {800, 640}, {1439, 1279}};
     for (const Case& c : cases) {
         engine.calls.clear();
-        platformState().mouse.x = c.pixelX - 1;
-        platformState().mouse.y = 450;
+        platformState().mouse.record.x = c.pixelX - 1;
+        platformState().mouse.record.y = 450;
         fake.mouseEvents = {{MouseObject::AxisX, 1}};
         pollMouse();
         ASSERT_EQ(engine.calls.size(), 1u);

@@ -94,7 +94,7 @@ protected:
     void SetUp() override {
         resetPlatformState();
         platformState().native = &fake;
-        platformState().keyPath = "Software\\Vantorel\\Tarrowind";
+        platformState().settings.keyPath = "Software\\Vantorel\\Tarrowind";
     }
     void TearDown() override { resetPlatformState(); }
     FakePlatform fake;
@@ -120,14 +120,14 @@ TEST_F(WindowSettings, IncompleteOrDamagedStoreIsTreatedAsFirstRun) {
         fake.settingsPresent = c.present;
         fake.stored = c.values;
         PlatformState& s = platformState();
-        s.fullscreen = false;
-        s.windowX = 7;
-        s.displayWidth = 640;
+        s.display.fullscreen = false;
+        s.window.x = 7;
+        s.display.displayWidth = 640;
         loadWindowSettings();
-        EXPECT_FALSE(s.settingsLoaded) << c.name;
-        EXPECT_TRUE(s.fullscreen) << c.name;
-        EXPECT_EQ(s.windowX, 7) << c.name << ": nothing applied";
-        EXPECT_EQ(s.displayWidth, 640u) << c.name;
+        EXPECT_FALSE(s.settings.loaded) << c.name;
+        EXPECT_TRUE(s.display.fullscreen) << c.name;
+        EXPECT_EQ(s.window.x, 7) << c.name << ": nothing applied";
+        EXPECT_EQ(s.display.displayWidth, 640u) << c.name;
     }
 }
 
@@ -147,33 +147,33 @@ TEST_F(WindowSettings, LoadAppliesAllNineWithTheirCorrections) {
         fake.stored = c.values;
         loadWindowSettings();
         const PlatformState& s = platformState();
-        EXPECT_TRUE(s.settingsLoaded);
-        EXPECT_FALSE(s.fullscreen);
-        EXPECT_EQ(s.displayWidth, 1024u);
-        EXPECT_EQ(s.displayHeight, 768u);
-        EXPECT_EQ(s.windowX, c.windowX);
-        EXPECT_EQ(s.windowY, c.windowY);
-        EXPECT_EQ(s.consoleX, c.consoleX);
-        EXPECT_EQ(s.consoleY, c.consoleY);
-        EXPECT_EQ(s.consoleWidth, c.consoleW);
-        EXPECT_EQ(s.consoleHeight, c.consoleH);
+        EXPECT_TRUE(s.settings.loaded);
+        EXPECT_FALSE(s.display.fullscreen);
+        EXPECT_EQ(s.display.displayWidth, 1024u);
+        EXPECT_EQ(s.display.displayHeight, 768u);
+        EXPECT_EQ(s.window.x, c.windowX);
+        EXPECT_EQ(s.window.y, c.windowY);
+        EXPECT_EQ(s.window.consoleX, c.consoleX);
+        EXPECT_EQ(s.window.consoleY, c.consoleY);
+        EXPECT_EQ(s.window.consoleWidth, c.consoleW);
+        EXPECT_EQ(s.window.consoleHeight, c.consoleH);
     }
 }
 
 TEST_F(WindowSettings, SaveRecordsPlacementSizeAndMode) {
     PlatformState& s = platformState();
     fake.window = true;
-    s.displayWidth = 1024;
-    s.displayHeight = 768;
+    s.display.displayWidth = 1024;
+    s.display.displayHeight = 768;
 
     // Full screen: position 0, 0 and "Fullscreen" 1 whatever the window says.
-    s.fullscreen = true;
+    s.display.fullscreen = true;
     fake.outer = ScreenRect{300, 200, 1324, 968};
     saveWindowSettings();
     EXPECT_EQ(fake.stored, nineValues(0, 0, 0, 0, 0, 0, 1024, 768, 1));
 
     // Windowed: the outer top-left, a top above the screen stored as 0.
-    s.fullscreen = false;
+    s.display.fullscreen = false;
     fake.outer = ScreenRect{-15, -40, 1024, 800};
     saveWindowSettings();
     EXPECT_EQ(fake.stored, nineValues(-15, 0, 0, 0, 0, 0, 1024, 768, 0));
@@ -192,7 +192,7 @@ TEST_F(WindowSettings, QuittingWhileMinimisedKeepsThePreviousSave) {
     fake.settingsPresent = true;
     fake.stored = nineValues(1, 2, 3, 4, 300, 300, 800, 600, 0);
     fake.minimised = true;
-    platformState().fullscreen = true;
+    platformState().display.fullscreen = true;
     quitApplication();
     EXPECT_EQ(fake.saves, 0);
     EXPECT_EQ(fake.stored, nineValues(1, 2, 3, 4, 300, 300, 800, 600, 0));

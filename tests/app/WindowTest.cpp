@@ -14,18 +14,18 @@ protected:
         resetPlatformState();
         PlatformState& s = platformState();
         s.native = &fake;
-        s.title = "Tarrowind";
-        s.designWidth = 1280;
-        s.designHeight = 960;
+        s.window.title = "Tarrowind";
+        s.display.designWidth = 1280;
+        s.display.designHeight = 960;
     }
     void TearDown() override { resetPlatformState(); }
 
     // A windowed window that exists at the given outer position and size.
     void existingWindow(int x, int y, unsigned width, unsigned height) {
         PlatformState& s = platformState();
-        s.fullscreen = false;
-        s.displayWidth = width;
-        s.displayHeight = height;
+        s.display.fullscreen = false;
+        s.display.displayWidth = width;
+        s.display.displayHeight = height;
         fake.window = true;
         fake.styleFullscreen = false;
         fake.outer = ScreenRect{x, y, x + static_cast<int>(width) + 16, y + static_cast<int>(height) + 38};
@@ -55,46 +55,46 @@ TEST_F(WindowOps, DisplaySizeChoiceForBothModes) {
         fake.desktopHeight = c.desktopH;
         PlatformState& s = platformState();
 
-        s.displayChangePending = false;
+        s.modeChange.pending = false;
         setFullscreenMode();
-        EXPECT_EQ(s.requestedWidth, c.fullW);
-        EXPECT_EQ(s.requestedHeight, c.fullH);
-        EXPECT_TRUE(s.requestedFullscreen);
+        EXPECT_EQ(s.modeChange.width, c.fullW);
+        EXPECT_EQ(s.modeChange.height, c.fullH);
+        EXPECT_TRUE(s.modeChange.fullscreen);
 
         setWindowedMode();
-        EXPECT_EQ(s.requestedWidth, c.windowW) << c.desktopW << "x" << c.desktopH;
-        EXPECT_EQ(s.requestedHeight, c.windowH) << c.desktopW << "x" << c.desktopH;
-        EXPECT_FALSE(s.requestedFullscreen);
+        EXPECT_EQ(s.modeChange.width, c.windowW) << c.desktopW << "x" << c.desktopH;
+        EXPECT_EQ(s.modeChange.height, c.windowH) << c.desktopW << "x" << c.desktopH;
+        EXPECT_FALSE(s.modeChange.fullscreen);
     }
 }
 
 TEST_F(WindowOps, ModeSwitchIsPendingOnlyWhenSomethingDiffers) {
     fake.modes = {{1024, 768}};
     PlatformState& s = platformState();
-    s.fullscreen = true;
-    s.displayWidth = 1024;
-    s.displayHeight = 768;
+    s.display.fullscreen = true;
+    s.display.displayWidth = 1024;
+    s.display.displayHeight = 768;
     setFullscreenMode();
-    EXPECT_FALSE(s.displayChangePending) << "already there";
+    EXPECT_FALSE(s.modeChange.pending) << "already there";
     setWindowedMode();
-    EXPECT_TRUE(s.displayChangePending) << "same size, other mode";
+    EXPECT_TRUE(s.modeChange.pending) << "same size, other mode";
 
-    s.displayChangePending = false;
+    s.modeChange.pending = false;
     requestDisplaySize(1024, 768);
-    EXPECT_FALSE(s.displayChangePending);
+    EXPECT_FALSE(s.modeChange.pending);
     requestDisplaySize(800, 600);
-    EXPECT_TRUE(s.displayChangePending);
-    EXPECT_TRUE(s.requestedFullscreen) << "a size request keeps the current mode";
-    EXPECT_EQ(s.requestedWidth, 800u);
+    EXPECT_TRUE(s.modeChange.pending);
+    EXPECT_TRUE(s.modeChange.fullscreen) << "a size request keeps the current mode";
+    EXPECT_EQ(s.modeChange.width, 800u);
 }
 
 TEST_F(WindowOps, FirstCallCreatesTheWindowAtTheRememberedPlace) {
     PlatformState& s = platformState();
-    s.fullscreen = false;
-    s.displayWidth = 800;
-    s.displayHeight = 600;
-    s.windowX = 50;
-    s.windowY = 60;
+    s.display.fullscreen = false;
+    s.display.displayWidth = 800;
+    s.display.displayHeight = 600;
+    s.window.x = 50;
+    s.window.y = 60;
     createOrUpdateWindow(false, -1, -1);
     EXPECT_EQ(fake.createCount, 1);
     EXPECT_EQ(fake.styleChanges, 0);
@@ -181,11 +181,11 @@ TEST_F(WindowOps, CloseAsksOnlyInAWindowAndQuitsOnYes) {
         fake.saves = 0;
         fake.messages.clear();
         fake.answerYes = c.yes;
-        platformState().fullscreen = c.fullscreen;
-        platformState().running = true;
+        platformState().display.fullscreen = c.fullscreen;
+        platformState().loop.running = true;
         handleWindowMessage(WindowMessage{WindowMessageKind::Close, 0});
         EXPECT_EQ(fake.questions, c.questions);
-        EXPECT_EQ(platformState().running, !c.quits);
+        EXPECT_EQ(platformState().loop.running, !c.quits);
         EXPECT_EQ(fake.saves, c.quits ? 1 : 0);
         EXPECT_EQ(!fake.messages.empty() && fake.messages.front().kind == WindowMessageKind::Quit, c.quits);
     }

@@ -110,7 +110,7 @@ protected:
     }
     // One frame of the given length.
     void frame(double seconds) {
-        platformState().frameSeconds = seconds;
+        platformState().loop.frameSeconds = seconds;
         shell->frame();
     }
     // Frames of 0.3 s until the splash stage changes; returns the new one.

@@ -43,7 +43,7 @@ protected:
         BundleIndexCache::shared().clear();
     }
     void frame(double seconds) {
-        platformState().frameSeconds = seconds;
+        platformState().loop.frameSeconds = seconds;
         shell->frame();
     }
     int runUntilNextStage() {

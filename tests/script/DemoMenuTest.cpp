@@ -66,7 +66,7 @@ protected:
         BundleIndexCache::shared().clear();
     }
     void frame(double seconds) {
-        platformState().frameSeconds = seconds;
+        platformState().loop.frameSeconds = seconds;
         shell->frame();
     }
     VeskEngine& engine() { return static_cast<VeskGameScene*>(shell->scene())->engine(); }

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int kIconSize = 32;
+constexpr int kGameIconResource = 101;  // the one icon the program carries
 
 // The game's icon: a round amber badge with a dark tower silhouette, drawn
 // once into a pixel array so no file is needed at run time.
@@ -39,7 +40,7 @@ struct IconPicture {
 }  // namespace
 
 const uint32_t* builtInIconPixels(int resourceId, int& width, int& height) {
-    if (resourceId != 101) return nullptr;
+    if (resourceId != kGameIconResource) return nullptr;
     static const IconPicture icon;
     width = kIconSize;
     height = kIconSize;

@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace {
+// The lock file is the player's own.
+constexpr mode_t kLockFileMode = 0600;
+}  // namespace
+
 InstanceLock::~InstanceLock() { release(); }
 
 std::string InstanceLock::lockPathFor(const char* title) {
@@ -27,7 +32,7 @@ std::string InstanceLock::lockPathFor(const char* title) {
 bool InstanceLock::acquire(const char* title) {
     if (fd_ >= 0) return true;
     std::string path = lockPathFor(title);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
     if (fd < 0) return true;
     int result;
     do {

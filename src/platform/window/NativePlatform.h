@@ -64,12 +64,28 @@ struct MouseRecord {
     int data = 0;
 };
 
-constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
-constexpr int kGamepadButtonCount = 32;
+// The high bit of a gamepad button byte or of a mouse button record's data:
+// set while the button is held (or, for a mouse record, when it went down).
+constexpr uint8_t kButtonHeldBit = 0x80;
 
-// The state read from one gamepad: button bytes (high bit = held) and the
-// first hat's direction in hundredths of a degree clockwise from up, or
-// kHatCentred.
+// Hat readings: the direction in hundredths of a degree clockwise from up,
+// or kHatCentred when the hat is at rest.
+constexpr uint32_t kHatCentred = 0xFFFFFFFFu;
+constexpr uint32_t kHatUp = 0;
+constexpr uint32_t kHatUpRight = 4500;
+constexpr uint32_t kHatRight = 9000;
+constexpr uint32_t kHatDownRight = 13500;
+constexpr uint32_t kHatDown = 18000;
+constexpr uint32_t kHatDownLeft = 22500;
+constexpr uint32_t kHatLeft = 27000;
+constexpr uint32_t kHatUpLeft = 31500;
+
+constexpr int kGamepadButtonCount = 32;
+// The platform reads at most this many gamepads.
+constexpr int kMaxGamepads = 4;
+
+// The state read from one gamepad: button bytes (kButtonHeldBit = held) and
+// the first hat's reading.
 struct GamepadState {
     uint8_t buttons[kGamepadButtonCount] = {};
     uint32_t hat = 0;

@@ -26,22 +26,33 @@ bool displayConfigured() {
 
 namespace {
 
-constexpr int kMaxGamepads = 4;
 constexpr size_t kInputQueueLimit = 512;  // beyond this the oldest events go
 constexpr int kClipboardBytes = 100;      // the text block holds 99 bytes and a terminator
+
+// The desktop size assumed when the display cannot be asked.
+constexpr unsigned kUnknownDesktopWidth = 640;
+constexpr unsigned kUnknownDesktopHeight = 480;
+
+// The settings folder (which also holds the debug log) is the player's own.
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr const char* kSettingsFileName = "settings";
+
+// UTF-8 continuation bytes are 10xxxxxx.
+constexpr unsigned char kUtf8ContinuationMask = 0xC0;
+constexpr unsigned char kUtf8Continuation = 0x80;
 
 // Converts a d-pad or hat to a direction in hundredths of a degree.
 uint32_t hatReading(bool up, bool right, bool down, bool left) {
     if (up && down) up = down = false;
     if (left && right) left = right = false;
-    if (up && right) return 4500;
-    if (right && down) return 13500;
-    if (down && left) return 22500;
-    if (left && up) return 31500;
-    if (up) return 0;
-    if (right) return 9000;
-    if (down) return 18000;
-    if (left) return 27000;
+    if (up && right) return kHatUpRight;
+    if (right && down) return kHatDownRight;
+    if (down && left) return kHatDownLeft;
+    if (left && up) return kHatUpLeft;
+    if (up) return kHatUp;
+    if (right) return kHatRight;
+    if (down) return kHatDown;
+    if (left) return kHatLeft;
     return kHatCentred;
 }
 
@@ -213,8 +224,8 @@ public:
             width = static_cast<unsigned>(mode.w);
             height = static_cast<unsigned>(mode.h);
         } else {
-            width = 640;
-            height = 480;
+            width = kUnknownDesktopWidth;
+            height = kUnknownDesktopHeight;
         }
     }
 
@@ -244,7 +255,9 @@ public:
         size_t length = text ? strnlen(text, kClipboardBytes - 1) : 0;
         // Do not cut a UTF-8 sequence in half.
         if (text && length == kClipboardBytes - 1 && text[length] != '\0') {
-            while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+            while (length > 0 &&
+                   (static_cast<unsigned char>(text[length]) & kUtf8ContinuationMask) == kUtf8Continuation)
+                --length;
         }
         if (length) memcpy(block, text, length);
         block[length] = '\0';
@@ -390,7 +403,7 @@ public:
             };
             int i = 0;
             for (SDL_GameControllerButton button : order)
-                out.buttons[i++] = SDL_GameControllerGetButton(pad.controller, button) ? 0x80 : 0;
+                out.buttons[i++] = SDL_GameControllerGetButton(pad.controller, button) ? kButtonHeldBit : 0;
             out.hat = hatReading(SDL_GameControllerGetButton(pad.controller, SDL_CONTROLLER_BUTTON_DPAD_UP),
                                  SDL_GameControllerGetButton(pad.controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
                                  SDL_GameControllerGetButton(pad.controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN),
@@ -398,7 +411,7 @@ public:
         } else {
             int buttons = SDL_JoystickNumButtons(pad.joystick);
             for (int i = 0; i < buttons && i < kGamepadButtonCount; ++i)
-                out.buttons[i] = SDL_JoystickGetButton(pad.joystick, i) ? 0x80 : 0;
+                out.buttons[i] = SDL_JoystickGetButton(pad.joystick, i) ? kButtonHeldBit : 0;
             out.hat = kHatCentred;
             if (SDL_JoystickNumHats(pad.joystick) > 0) {
                 Uint8 hat = SDL_JoystickGetHat(pad.joystick, 0);
@@ -413,13 +426,13 @@ public:
         std::string folder = settingsDirectoryFor(keyPath);
         if (folder.empty()) return false;
         useLogFolder(folder);
-        return readSettingsFile(folder + "/settings", out);
+        return readSettingsFile(folder + "/" + kSettingsFileName, out);
     }
 
     void saveSettings(const char* keyPath, const SettingsValues& values) override {
         std::string folder = settingsDirectoryFor(keyPath);
         if (folder.empty()) return;
-        if (!writeSettingsFile(folder + "/settings", values))
+        if (!writeSettingsFile(folder + "/" + kSettingsFileName, values))
             logWarning("window", "cannot write the settings file in %s", folder.c_str());
     }
 
@@ -448,7 +461,8 @@ private:
         logFolderSet_ = true;
         std::string partial;
         for (size_t i = 0; i <= folder.size(); ++i) {
-            if ((i == folder.size() || folder[i] == '/') && !partial.empty()) mkdir(partial.c_str(), 0700);
+            if ((i == folder.size() || folder[i] == '/') && !partial.empty())
+                mkdir(partial.c_str(), kPrivateFolderMode);
             if (i < folder.size()) partial += folder[i];
         }
         setLogDirectory(folder.c_str());
@@ -524,7 +538,8 @@ private:
                 else if (event.button.button == SDL_BUTTON_MIDDLE)
                     object = MouseObject::Button2;
                 if (object != MouseObject::Other)
-                    pushLimited(mouseQueue_, MouseRecord{object, event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0});
+                    pushLimited(mouseQueue_,
+                                MouseRecord{object, event.type == SDL_MOUSEBUTTONDOWN ? kButtonHeldBit : 0});
             }
             break;
         default: break;

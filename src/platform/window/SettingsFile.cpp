@@ -13,6 +13,14 @@
 
 namespace {
 
+// Folders made for the file and the file itself are the player's own.
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
+
+// The file is a handful of short lines; reading stops past this size, since
+// anything that large is not ours.
+constexpr size_t kLargestFileRead = 65536;
+
 // Splits on backslashes and slashes; drops empty, "." and ".." parts so the
 // key path can never leave the configuration folder.
 std::string keyPathToRelativeFolder(const char* keyPath) {
@@ -54,7 +62,9 @@ bool parseInt32(const std::string& text, int32_t& out) {
         char c = text[i];
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
-        if (value > 2147483648LL) return false;
+        // Past the magnitude of INT32_MIN no value can fit (and the sum
+        // cannot overflow).
+        if (value > -static_cast<long long>(INT32_MIN)) return false;
     }
     if (negative) value = -value;
     if (value < INT32_MIN || value > INT32_MAX) return false;
@@ -66,7 +76,7 @@ bool makeDirectories(const std::string& path) {
     std::string partial;
     for (size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
-            if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (!partial.empty() && mkdir(partial.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
         }
         if (i < path.size()) partial += path[i];
     }
@@ -133,8 +143,7 @@ bool readSettingsFile(const std::string& path, SettingsValues& out) {
     std::string text;
     char buffer[1024];
     size_t n;
-    // The file is a handful of short lines; anything huge is not ours.
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 65536) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < kLargestFileRead) text.append(buffer, n);
     bool failed = ferror(file) != 0;
     fclose(file);
     if (failed) return false;
@@ -147,7 +156,7 @@ bool writeSettingsFile(const std::string& path, const SettingsValues& values) {
     if (slash != std::string::npos && slash > 0 && !makeDirectories(path.substr(0, slash))) return false;
 
     std::string temporary = path + ".tmp." + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0) return false;
     std::string text = formatSettingsText(values);
     const char* data = text.data();
