@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "graphics/Graphics.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxRecordingDevice.h"
-#include "text/GraphicsLabels.h"
+#include "services/EngineServices.h"
 #include "text/JLabel.h"
 #include "text/TextResources.h"
 
@@ -68,10 +66,11 @@ BENCHMARK(BM_NewLabelRender);
 // drawText of a text already held by one of the 50 cached labels, on the
 // recording device (batching cost included, no GPU).
 void BM_DrawTextCached(benchmark::State& state) {
-    setGfxDeviceFactory(nullptr);
-    displayGeometry() = DisplayGeometry{};
+    resetEngineServices();
+    EngineServices services;
+    services.vectorLabels = true;
+    installEngineServices(services);
     auto graphics = std::make_unique<Graphics>();
-    installVectorLabels();
     installContent();
     const String text(kText);
     graphics->drawText(text, 10.0f, 10.0f);

@@ -17,12 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "BenchWindow.h"
+#include "BenchMain.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
 #include "vesk/ObjectPool.h"
 #include "vesk/SceneContent.h"
 #include "vesk/VeskEngine.h"
@@ -71,74 +69,63 @@ const char* kLevel = R"(<VESK>
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
     const char* capture = argc > 2 ? argv[2] : nullptr;
-    BenchWindow benchWindow;
-    if (!benchWindow.open()) return 1;
-    int status = 0;
-    {
-        Graphics graphics;
-        if (!graphics.isReady()) {
-            std::fprintf(stderr, "no OpenGL device\n");
-            status = 1;
-        } else {
-            const auto spark = sparkPng();
-            Image::fromBytes("spark.png", spark.data(), spark.size(), true);
-            BenchContent content;
-            content.files.emplace_back(
-                "initStart/veskinit.xml",
-                "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
-            content.files.emplace_back("levels/bench/screen.xml", kLevel);
-            VeskEngineOptions options;
-            options.content = &content;
-            options.setWindowTitle = [](const char*) {};
-            VeskEngine engine(options);
-            engine.runScript("startEmitter('a') startEmitter('b') startEmitter('c') startEmitter('d')");
-            ObjectPool* pool = engine.pool(PoolKind::Particle);
+    return runInOpenGLWindow([&](Graphics& graphics) {
+        const auto spark = sparkPng();
+        Image::fromBytes("spark.png", spark.data(), spark.size(), true);
+        BenchContent content;
+        content.files.emplace_back(
+            "initStart/veskinit.xml",
+            "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
+        content.files.emplace_back("levels/bench/screen.xml", kLevel);
+        VeskEngineOptions options;
+        options.content = &content;
+        options.setWindowTitle = [](const char*) {};
+        VeskEngine engine(options);
+        engine.runScript("startEmitter('a') startEmitter('b') startEmitter('c') startEmitter('d')");
+        ObjectPool* pool = engine.pool(PoolKind::Particle);
 
-            const int warmup = 120;  // two seconds: the pool fills up
-            double updateSeconds = 0, paintSeconds = 0;
-            long long particleFrames = 0;
-            uint64_t start = 0;
-            for (int f = 0; f < frames + warmup; ++f) {
-                if (f == warmup) {
-                    start = SDL_GetPerformanceCounter();
-                    updateSeconds = paintSeconds = 0;
-                    particleFrames = 0;
-                }
-                SDL_Event event;
-                while (SDL_PollEvent(&event)) {
-                }
-                double t0 = cpuSeconds();
-                engine.update(1.0f / 60.0f);
-                double t1 = cpuSeconds();
-                updateSeconds += t1 - t0;
-                particleFrames += pool ? pool->activeCount() : 0;
-                GraphicsLock lock(graphicsLock());
-                graphics.beginScene();
-                graphics.clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
-                t0 = cpuSeconds();
-                engine.paint(graphics, false);
-                Graphics::flush();
-                t1 = cpuSeconds();
-                paintSeconds += t1 - t0;
-                graphics.endScene();
-                if (capture && f == frames + warmup - 1) {
-                    std::vector<uint32_t> pixels(size_t(1280) * 960);
-                    if (Graphics::device()->readPixels(0, 0, 1280, 960, pixels.data())) {
-                        for (uint32_t& c : pixels) c |= 0xFF000000u;
-                        writePngFile(capture, pixels.data(), 1280, 960);
-                    }
-                }
-                graphics.present();
+        const int warmup = 120;  // two seconds: the pool fills up
+        double updateSeconds = 0, paintSeconds = 0;
+        long long particleFrames = 0;
+        uint64_t start = 0;
+        for (int f = 0; f < frames + warmup; ++f) {
+            if (f == warmup) {
+                start = SDL_GetPerformanceCounter();
+                updateSeconds = paintSeconds = 0;
+                particleFrames = 0;
             }
-            const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-            std::printf("frames %d, live particles %.1f on average\n", frames, double(particleFrames) / frames);
-            std::printf("fps %.1f\n", frames / seconds);
-            std::printf("update %.4f ms/frame, %.0f particles updated per CPU second\n", updateSeconds / frames * 1000,
-                        double(particleFrames) / updateSeconds);
-            std::printf("paint  %.4f ms/frame, %.0f particles drawn per CPU second\n", paintSeconds / frames * 1000,
-                        double(particleFrames) / paintSeconds);
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+            }
+            double t0 = cpuSeconds();
+            engine.update(1.0f / 60.0f);
+            double t1 = cpuSeconds();
+            updateSeconds += t1 - t0;
+            particleFrames += pool ? pool->activeCount() : 0;
+            GraphicsLock lock(graphicsLock());
+            graphics.beginScene();
+            graphics.clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
+            t0 = cpuSeconds();
+            engine.paint(graphics, false);
+            Graphics::flush();
+            t1 = cpuSeconds();
+            paintSeconds += t1 - t0;
+            graphics.endScene();
+            if (capture && f == frames + warmup - 1) {
+                std::vector<uint32_t> pixels(size_t(1280) * 960);
+                if (Graphics::device()->readPixels(0, 0, 1280, 960, pixels.data())) {
+                    for (uint32_t& c : pixels) c |= 0xFF000000u;
+                    writePngFile(capture, pixels.data(), 1280, 960);
+                }
+            }
+            graphics.present();
         }
-    }
-    setGfxDeviceFactory(nullptr);
-    return status;
+        const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+        std::printf("frames %d, live particles %.1f on average\n", frames, double(particleFrames) / frames);
+        std::printf("fps %.1f\n", frames / seconds);
+        std::printf("update %.4f ms/frame, %.0f particles updated per CPU second\n", updateSeconds / frames * 1000,
+                    double(particleFrames) / updateSeconds);
+        std::printf("paint  %.4f ms/frame, %.0f particles drawn per CPU second\n", paintSeconds / frames * 1000,
+                    double(particleFrames) / paintSeconds);
+    });
 }

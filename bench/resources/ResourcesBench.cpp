@@ -10,16 +10,12 @@
 
 #include "AtlasWriter.h"
 #include "BundleWriter.h"
+#include "GameFolder.h"
 #include "graphics/Graphics.h"
-#include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxDevice.h"
 #include "resources/BundleIndex.h"
-#include "resources/ContentHandlers.h"
-#include "resources/ContentWiring.h"
 #include "resources/Gzip.h"
 #include "resources/ResourceManager.h"
-#include "resources/ResourcePaths.h"
+#include "services/EngineServices.h"
 
 namespace {
 
@@ -27,33 +23,16 @@ constexpr int entryCount = 2000;
 
 std::string entryName(int i) { return "levels/level" + std::to_string(i / 100) + "/item" + std::to_string(i) + ".xml"; }
 
-// A game folder in /tmp holding bin/res with the bench content.
-class BenchFolder {
-public:
-    BenchFolder() {
-        char pattern[] = "/tmp/tw-bench-XXXXXX";
-        root_ = mkdtemp(pattern);
-        std::filesystem::create_directories(root_ + "/bin");
-        ResourcePaths::setExeDirForTesting(String(root_ + "/bin"));
-    }
-    ~BenchFolder() {
-        ResourcePaths::setExeDirForTesting(String());
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    void writeBundle(const BundleTool::BundleWriter& writer) {
-        std::string error;
-        writer.writeTo(root_ + "/bin/res", error);
-        BundleIndexCache::shared().clear();
-    }
-    std::string bundlePath() const { return root_ + "/bin/res"; }
+// The bench content is the bundle "res" beside the program of a throw-away
+// game folder.
+void writeBenchBundle(const GameFolder& folder, const BundleTool::BundleWriter& writer) {
+    folder.writeBundle("res", writer);
+    BundleIndexCache::shared().clear();
+}
+std::string bundlePath(const GameFolder& folder) { return folder.bin() + "/res"; }
 
-private:
-    std::string root_;
-};
-
-BenchFolder& smallEntries() {
-    static BenchFolder folder;
+GameFolder& smallEntries() {
+    static GameFolder folder;
     static bool written = false;
     if (!written) {
         BundleTool::BundleWriter writer;
@@ -63,7 +42,7 @@ BenchFolder& smallEntries() {
             text += text;
             writer.add(entryName(i), std::vector<uint8_t>(text.begin(), text.end()), BundleTool::Storage::gzip);
         }
-        folder.writeBundle(writer);
+        writeBenchBundle(folder, writer);
         written = true;
     }
     return folder;
@@ -96,7 +75,7 @@ void BM_OpenEveryEntry_RescanEachOpen(benchmark::State& state) { openEveryEntry(
 // start of the file until the first name that ends with the wanted one,
 // then read and decode that entry.
 void BM_OpenEveryEntry_LinearScanToMatch(benchmark::State& state) {
-    BenchFolder& folder = smallEntries();
+    const GameFolder& folder = smallEntries();
     int64_t bytes = 0;
     auto readInt = [](FILE* f) {
         uint8_t b[4] = {0, 0, 0, 0};
@@ -106,7 +85,7 @@ void BM_OpenEveryEntry_LinearScanToMatch(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < entryCount; ++i) {
             const std::string wanted = entryName(i);
-            FILE* f = fopen(folder.bundlePath().c_str(), "rb");
+            FILE* f = fopen(bundlePath(folder).c_str(), "rb");
             std::string name;
             for (;;) {
                 const int32_t nameLength = readInt(f);
@@ -138,8 +117,8 @@ BENCHMARK(BM_OpenEveryEntry_RescanEachOpen)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_OpenEveryEntry_LinearScanToMatch)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A 4-page atlas of 512 x 512 pages holding 400 pictures, in a bundle.
-BenchFolder& fourPageAtlas() {
-    static BenchFolder folder;
+GameFolder& fourPageAtlas() {
+    static GameFolder folder;
     static bool written = false;
     if (!written) {
         std::vector<AtlasTool::Picture> pictures;
@@ -163,18 +142,19 @@ BenchFolder& fourPageAtlas() {
         AtlasTool::packPictures(pictures, options, atlas, error);
         BundleTool::BundleWriter writer;
         writer.add("DXT1_ImgAtlas.iaf", atlas.encode(), BundleTool::Storage::gzip);
-        folder.writeBundle(writer);
+        writeBenchBundle(folder, writer);
         written = true;
     }
     return folder;
 }
 
 void BM_LoadFourPageImageAtlas(benchmark::State& state) {
-    fourPageAtlas();
-    setGfxDeviceFactory(nullptr);
-    displayGeometry() = DisplayGeometry{};
+    EngineServices services;
+    services.contentHandlers = true;
+    services.programFolder = fourPageAtlas().bin();
+    resetEngineServices();
+    installEngineServices(services);
     auto graphics = std::make_unique<Graphics>();
-    installContentHandlers();
     for (auto _ : state) {
         ResourceManager manager;
         manager.setBundle("res");
@@ -182,8 +162,7 @@ void BM_LoadFourPageImageAtlas(benchmark::State& state) {
         state.counters["pages"] = manager.atlasPageCount();
         state.counters["pictures"] = manager.atlasPictureCount();
     }
-    removeContentHandlers();
-    ImageCache::clear();
+    resetEngineServices();
 }
 BENCHMARK(BM_LoadFourPageImageAtlas)->Unit(benchmark::kMillisecond);
 

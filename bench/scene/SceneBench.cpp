@@ -18,12 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "BenchWindow.h"
+#include "BenchMain.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
 #include "vesk/SceneContent.h"
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
@@ -108,64 +106,53 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
     const char* capture = argc > 3 ? argv[3] : nullptr;
-    BenchWindow benchWindow;
-    if (!benchWindow.open()) return 1;
-    int status = 0;
-    {
-        Graphics graphics;
-        if (!graphics.isReady()) {
-            std::fprintf(stderr, "no OpenGL device\n");
-            status = 1;
-        } else {
-            const auto page = atlasPagePng();
-            Image* pageImage = Image::fromBytes("page.png", page.data(), page.size(), true);
-            for (int i = 0; i < kCellsPerRow * kCellsPerRow; ++i) {
-                AtlasEntry entry;
-                entry.atlas = pageImage;
-                entry.name = String("cell" + std::to_string(i) + ".png");
-                entry.storedWidth = entry.storedHeight = kCell;
-                entry.u0 = float((i % kCellsPerRow) * kCell) / kPage;
-                entry.v0 = float((i / kCellsPerRow) * kCell) / kPage;
-                entry.u1 = entry.u0 + float(kCell) / kPage;
-                entry.v1 = entry.v0 + float(kCell) / kPage;
-                Image::fromAtlasEntry(entry);
-            }
-            BenchContent content;
-            content.files.emplace_back(
-                "initStart/veskinit.xml",
-                "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
-            std::string xml = "<VESK><SCREEN id=\"bench\">";
-            std::srand(1);
-            for (int i = 0; i < count; ++i) {
-                char element[200];
-                std::snprintf(element, sizeof element,
-                              "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>",
-                              i, i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
-                              0.6 + (std::rand() % 40) / 100.0);
-                xml += element;
-            }
-            xml += "</SCREEN></VESK>";
-            content.files.emplace_back("levels/bench/screen.xml", xml);
-            VeskEngineOptions options;
-            options.content = &content;
-            options.setWindowTitle = [](const char*) {};
-            options.copyToClipboard = [](const char*) {};
-            const double loadStart = cpuSeconds();
-            VeskEngine engine(options);
-            const double loadMs = (cpuSeconds() - loadStart) * 1000.0;
-            // No per-frame script: the bench measures the engine itself.
-            engine.runScript("function update(dt) end");
-            std::vector<VeskComponent*> images;
-            for (VeskObject* o : engine.objectsOfType(VeskTypeImage)) images.push_back(static_cast<VeskComponent*>(o));
-            std::printf("scene: %zu images from one atlas page, load %.1f ms\n", images.size(), loadMs);
-            for (bool moving : {false, true}) {
-                const Result r = run(engine, graphics, images, frames, moving, moving ? capture : nullptr);
-                std::printf("%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame\n",
-                            moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs);
-                std::fflush(stdout);
-            }
+    return runInOpenGLWindow([&](Graphics& graphics) {
+        const auto page = atlasPagePng();
+        Image* pageImage = Image::fromBytes("page.png", page.data(), page.size(), true);
+        for (int i = 0; i < kCellsPerRow * kCellsPerRow; ++i) {
+            AtlasEntry entry;
+            entry.atlas = pageImage;
+            entry.name = String("cell" + std::to_string(i) + ".png");
+            entry.storedWidth = entry.storedHeight = kCell;
+            entry.u0 = float((i % kCellsPerRow) * kCell) / kPage;
+            entry.v0 = float((i / kCellsPerRow) * kCell) / kPage;
+            entry.u1 = entry.u0 + float(kCell) / kPage;
+            entry.v1 = entry.v0 + float(kCell) / kPage;
+            Image::fromAtlasEntry(entry);
         }
-    }
-    ImageCache::clear();
-    return status;
+        BenchContent content;
+        content.files.emplace_back(
+            "initStart/veskinit.xml",
+            "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
+        std::string xml = "<VESK><SCREEN id=\"bench\">";
+        std::srand(1);
+        for (int i = 0; i < count; ++i) {
+            char element[200];
+            std::snprintf(element, sizeof element,
+                          "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>", i,
+                          i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
+                          0.6 + (std::rand() % 40) / 100.0);
+            xml += element;
+        }
+        xml += "</SCREEN></VESK>";
+        content.files.emplace_back("levels/bench/screen.xml", xml);
+        VeskEngineOptions options;
+        options.content = &content;
+        options.setWindowTitle = [](const char*) {};
+        options.copyToClipboard = [](const char*) {};
+        const double loadStart = cpuSeconds();
+        VeskEngine engine(options);
+        const double loadMs = (cpuSeconds() - loadStart) * 1000.0;
+        // No per-frame script: the bench measures the engine itself.
+        engine.runScript("function update(dt) end");
+        std::vector<VeskComponent*> images;
+        for (VeskObject* o : engine.objectsOfType(VeskTypeImage)) images.push_back(static_cast<VeskComponent*>(o));
+        std::printf("scene: %zu images from one atlas page, load %.1f ms\n", images.size(), loadMs);
+        for (bool moving : {false, true}) {
+            const Result r = run(engine, graphics, images, frames, moving, moving ? capture : nullptr);
+            std::printf("%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame\n",
+                        moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs);
+            std::fflush(stdout);
+        }
+    });
 }

@@ -20,11 +20,10 @@
 #include <memory>
 #include <vector>
 
-#include "BenchWindow.h"
+#include "BenchMain.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
-#include "platform/Display.h"
 #include "platform/gfx/GfxOpenGLDevice.h"
 
 namespace {
@@ -97,22 +96,12 @@ int main(int argc, char** argv) {
     const int count = args.size() > 0 ? std::atoi(args[0]) : 20000;
     const int frames = args.size() > 1 ? std::atoi(args[1]) : 100;
     const int onlySize = args.size() > 2 ? std::atoi(args[2]) : 0;
-    BenchWindow benchWindow;
-    if (!benchWindow.open()) return 1;
-    int status = 0;
-    {
-        Graphics graphics;
-        if (!graphics.isReady()) {
-            std::fprintf(stderr, "no OpenGL device\n");
-            status = 1;
-        } else {
-            for (int size : {4, 32}) {
-                if (onlySize > 0 && size != onlySize) continue;
-                const double rate = run(graphics, count, size, frames);
-                std::printf("sprites %dx%d: %.0f sprites/s\n", size, size, rate);
-                std::fflush(stdout);
-            }
+    return runInOpenGLWindow([&](Graphics& graphics) {
+        for (int size : {4, 32}) {
+            if (onlySize > 0 && size != onlySize) continue;
+            const double rate = run(graphics, count, size, frames);
+            std::printf("sprites %dx%d: %.0f sprites/s\n", size, size, rate);
+            std::fflush(stdout);
         }
-    }
-    return status;
+    });
 }

@@ -1,8 +1,9 @@
 // Start-up benchmark: the time from process start to the first frame of
 // the title screen, and the peak memory, for the demo game with the splash
-// pictures' fade and hold times set to zero. Runs the real program path
-// (SDL window, OpenGL device, sound mixer, resource threads, loader thread)
-// on the game folder the build lays out. Without a display, run it with
+// pictures' fade and hold times set to zero. Runs the game's own start-up
+// sequence (SDL window, OpenGL device, sound mixer, resource threads, loader
+// thread) on the game folder the build lays out, without the one-copy lock
+// and the move to the player's folder. Without a display, run it with
 // SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy.
 //
 //   bench_startup [runs]   (each run is a fresh process)
@@ -19,12 +20,7 @@
 #include <string>
 
 #include "app/Platform.h"
-#include "game/GameEngine.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "platform/window/SdlPlatform.h"
-#include "resources/ResourcePaths.h"
-#include "sound/Sound.h"
+#include "game/GameSession.h"
 
 namespace {
 
@@ -57,20 +53,27 @@ long peakResidentKilobytes() {
     return -1;
 }
 
+// When the first frame of the game phase was drawn.
+struct TitleReached {
+    bool done = false;
+    std::chrono::steady_clock::time_point firstGameFrame;
+};
+
 // Stops the frame loop after the first frame of the game phase.
 class BenchEngine : public GameEngine {
 public:
-    explicit BenchEngine(ShellOptions options) : GameEngine(std::move(options)) {}
+    BenchEngine(ShellOptions options, TitleReached& reached) : GameEngine(std::move(options)), reached_(reached) {}
     void frame() override {
         GameEngine::frame();
-        if (gameFramesDrawn() == 1 && !done) {
-            done = true;
-            firstGameFrame = std::chrono::steady_clock::now();
+        if (gameFramesDrawn() == 1 && !reached_.done) {
+            reached_.done = true;
+            reached_.firstGameFrame = std::chrono::steady_clock::now();
             quitApplication();
         }
     }
-    bool done = false;
-    std::chrono::steady_clock::time_point firstGameFrame;
+
+private:
+    TitleReached& reached_;
 };
 
 int runOnce() {
@@ -80,53 +83,24 @@ int runOnce() {
     char configDir[] = "/tmp/tw-bench-startup-XXXXXX";
     if (!mkdtemp(configDir)) return 1;
     setenv("XDG_CONFIG_HOME", configDir, 1);
-    ResourcePaths::setExeDirForTesting(String(TW_BENCH_GAME_DIR "/bin"));
 
-    if (!displayConfigured()) {
-        std::fprintf(stderr, "%s\n", kHeadlessHint);
-        return 1;
-    }
-    std::string error;
-    std::unique_ptr<NativePlatform> native = createSdlPlatform(error);
-    if (!native) {
-        std::fprintf(stderr, "no platform: %s\n", error.c_str());
-        return 1;
-    }
-    setGfxDeviceFactory([] { return createOpenGLDevice(); });
-    SoundHooks hooks;
-    hooks.initialise = [] { initSound(platformNativeWindow()); };
-    hooks.update = [](float seconds) { updateSounds(seconds); };
-    hooks.focusChanged = [](bool focused) { setSoundFocus(focused); };
-    hooks.shutdown = [] { shutdownSound(); };
-    setSoundHooks(hooks);
-    if (!platformInit(native.get(), 1280, 960, "Tarrowind", "Software\\Vantorel\\Tarrowind")) return 1;
-    showWindow(true);
+    TitleReached reached;
+    GameSessionOptions options;
+    options.singleInstance = false;
+    options.enterPlayerFolder = false;
+    options.services.programFolder = TW_BENCH_GAME_DIR "/bin";
+    options.shell.fadeInSeconds = 0;
+    options.shell.holdSeconds = 0;
+    options.shell.fadeOutSeconds = 0;
+    options.makeShell = [&reached](ShellOptions shell) {
+        return std::make_unique<BenchEngine>(std::move(shell), reached);
+    };
+    GameSession(std::move(options)).run();
 
-    ShellOptions options;
-    options.fadeInSeconds = 0;
-    options.holdSeconds = 0;
-    options.fadeOutSeconds = 0;
-    auto engine = std::make_unique<BenchEngine>(options);
-    engine->startUp();
-    setKeyListener(engine.get());
-    setMouseListener(engine.get());
-    setMouseMotionListener(engine.get());
-    setRunnable(engine.get());
-    setCanvas(engine.get());
-    runMainLoop();
-
-    const double toTitle = std::chrono::duration<double>(engine->firstGameFrame - mainEntered).count() + beforeMain;
-    const bool reached = engine->done;
-    setCanvas(nullptr);
-    setKeyListener(nullptr);
-    setMouseListener(nullptr);
-    setMouseMotionListener(nullptr);
-    setRunnable(nullptr);
-    engine.reset();
-    platformShutdown();
+    const double toTitle = std::chrono::duration<double>(reached.firstGameFrame - mainEntered).count() + beforeMain;
     std::string remove = std::string("rm -rf ") + configDir;
     if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", configDir);
-    if (!reached) {
+    if (!reached.done) {
         std::fprintf(stderr, "the title screen was not reached\n");
         return 1;
     }

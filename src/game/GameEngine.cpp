@@ -14,13 +14,11 @@
 #include "game/VeskGameScene.h"
 #include "graphics/Image.h"
 #include "platform/Log.h"
-#include "resources/ContentWiring.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourcePaths.h"
 #include "script/LuaVM.h"
 #include "sound/Sound.h"
 #include "text/GfxFont.h"
-#include "text/GraphicsLabels.h"
 #include "text/JLabel.h"
 
 namespace {
@@ -53,10 +51,6 @@ void GameEngine::startUp() {
     debugMode_ = false;
     setWindowIcon(101);
     setGamePhase(0);
-    installContentHandlers();
-    // Labels for drawText and the missing-picture placeholder; fonts and
-    // text styles come through resource manager 0.
-    installVectorLabels();
 
     ResourceManager* preload = ResourceManager::getInstance(1);
     preload->setBundle("preload");

@@ -41,7 +41,8 @@ struct ShellOptions {
 // shows the splash pictures while a loader thread builds the scene engine,
 // loads the sounds and runs the save game, then hands every frame and input
 // event to the scene engine. Also the scene engine's listener (the quit
-// command) and the keeper of the debug keys.
+// command) and the keeper of the debug keys. The engine's services (content
+// hand-over, vector labels) are installed before it starts (GameSession).
 class GameEngine : public DezozeduVaviva, public Initialisable, public VeskListener, public Loadable {
 public:
     static constexpr int kSplashStages = 5;

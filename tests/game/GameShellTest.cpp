@@ -90,10 +90,7 @@ protected:
     // when holdLoading is set, so the test decides when loading ends.
     void makeShell(bool holdLoading, const std::string& script = kGameScript) {
         gate = !holdLoading;
-        ShellOptions options;
-        options.sleep = [](int) {};
-        options.exitProcess = [this](int status) { exitStatus = status; };
-        options.deleteSceneWithShell = true;
+        ShellOptions options = testShellOptions(exitStatus);
         options.sceneFactory = [this, script](GameEngine& engine) -> GameScene* {
             while (!gate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             scene = new RecordingScene(engine, script);
@@ -121,7 +118,7 @@ protected:
     }
     std::string splashName() const { return shell->splashImage() ? shell->splashImage()->name().str() : "(none)"; }
 
-    ShellEnvironment environment;
+    EngineTestServices services{shellServices()};
     ShellGameFolder folder;
     std::unique_ptr<GameEngine> shell;
     RecordingScene* scene = nullptr;
@@ -204,7 +201,7 @@ TEST_F(GameShellTest, FullScreenSplashPicturesFillTheDesignArea) {
 }
 
 TEST_F(GameShellTest, UndecodableSplashPictureIsSkipped) {
-    folder.writeText("presplash.png", "not a picture");
+    folder.write("presplash.png", "not a picture");
     makeShell(false);
     EXPECT_EQ(shell->splashIndex(), 1);
     EXPECT_EQ(splashName(), "images/ardo.png");
@@ -322,7 +319,7 @@ TEST_F(GameShellTest, SaveGameRunsBeforeLoadGame) {
     // The save game is looked up in the working directory.
     const std::string previous = std::filesystem::current_path().string();
     std::filesystem::current_path(folder.root());
-    folder.writeText("savegame.lua", "record('savegame') level = 7\n");
+    folder.write("savegame.lua", "record('savegame') level = 7\n");
     makeShell(false, "function loadGame() record('loadGame ' .. tostring(level)) end\n");
     finishLoading();
     std::filesystem::current_path(previous);

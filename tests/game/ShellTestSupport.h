@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "EngineTestServices.h"
+#include "GameFolder.h"
 #include "PngFile.h"
 #include "app/DezozeduVaviva.h"
 #include "app/Platform.h"
@@ -15,69 +17,44 @@
 #include "graphics/Image.h"
 #include "platform/gfx/GfxDevice.h"
 #include "resources/BundleIndex.h"
-#include "resources/ContentWiring.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourcePaths.h"
 #include "sound/Sound.h"
 
-// A throw-away game folder: <root>/bin is the program's folder, loose
-// content lives below <root>/res/. The settings file goes to <root>/config.
-class ShellGameFolder {
-public:
-    ShellGameFolder() {
-        char pattern[] = "/tmp/tw-shell-XXXXXX";
-        root_ = mkdtemp(pattern);
-        std::filesystem::create_directories(root_ + "/bin");
-        std::filesystem::create_directories(root_ + "/res");
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-        ResourcePaths::setExeDirForTesting(String(root_ + "/bin"));
-        ResourcePaths::clearSearchPathsForTesting();
-        BundleIndexCache::shared().clear();
-    }
-    ~ShellGameFolder() {
-        ResourcePaths::setExeDirForTesting(String());
-        ResourcePaths::clearSearchPathsForTesting();
-        BundleIndexCache::shared().clear();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    const std::string& root() const { return root_; }
+// The game's services as the shell tests run them: content handed over and
+// vector labels as in the game, on the recording graphics device and without
+// sound output. programFolder, when given, is where the content is found.
+inline EngineServices shellServices(const std::string& programFolder = std::string()) {
+    EngineServices services = EngineServices::game();
+    services.graphics = EngineServices::GraphicsBackend::Recording;
+    services.sound = EngineServices::SoundOutput::None;
+    services.programFolder = programFolder;
+    return services;
+}
 
-    void writeText(const std::string& relative, const std::string& text) const {
-        const std::filesystem::path path = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+// The shell's settings for tests: no pause after frames, the quit command
+// records its status in exitStatus instead of ending the process, and each
+// shell deletes its own scene engine.
+inline ShellOptions testShellOptions(int& exitStatus) {
+    ShellOptions options;
+    options.sleep = [](int) {};
+    options.exitProcess = [&exitStatus](int status) { exitStatus = status; };
+    options.deleteSceneWithShell = true;
+    return options;
+}
+
+// A throw-away game folder that also holds the settings file, and writes
+// solid pictures.
+class ShellGameFolder : public GameFolder {
+public:
+    ShellGameFolder() { keepSettingsHere(); }
+
     // A solid picture of the given size.
     void writePicture(const std::string& relative, int width, int height, uint32_t colour) const {
-        const std::filesystem::path path = std::filesystem::path(root_) / relative;
+        const std::filesystem::path path = std::filesystem::path(root()) / relative;
         std::filesystem::create_directories(path.parent_path());
         Picture picture(width, height);
         picture.fill(colour, 1.0f);
         ASSERT_TRUE(writePng(path.string(), picture));
-    }
-
-private:
-    std::string root_;
-};
-
-// Process-wide state the shell touches, reset around each test: the
-// platform, the recording graphics device, the resource managers, the image
-// cache, the key queue and the sound module (without a device).
-class ShellEnvironment {
-public:
-    ShellEnvironment() {
-        resetPlatformState();
-        setGfxDeviceFactory(nullptr);
-        DezozeduVaviva::clearKeys();
-        initSoundWithMixer(nullptr);
-    }
-    ~ShellEnvironment() {
-        ResourceManager::destroyInstances();
-        removeContentHandlers();
-        ImageCache::clear();
-        shutdownSound();
-        DezozeduVaviva::clearKeys();
-        resetPlatformState();
     }
 };

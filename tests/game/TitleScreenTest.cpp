@@ -23,24 +23,14 @@ protected:
     void SetUp() override { start(); }
     void start() {
         setenv("XDG_CONFIG_HOME", (std::string(TW_TEST_GAME_DIR) + "/test-config").c_str(), 1);
-        ResourcePaths::setExeDirForTesting(String(TW_TEST_GAME_DIR "/bin"));
-        ResourcePaths::clearSearchPathsForTesting();
-        BundleIndexCache::shared().clear();
-        ShellOptions options;
-        options.sleep = [](int) {};
-        options.exitProcess = [this](int status) { exitStatus = status; };
-        options.deleteSceneWithShell = true;
-        shell = std::make_unique<GameEngine>(options);
+        services = std::make_unique<EngineTestServices>(shellServices(TW_TEST_GAME_DIR "/bin"));
+        shell = std::make_unique<GameEngine>(testShellOptions(exitStatus));
         shell->startUp();
     }
     void TearDown() override { stop(); }
     void stop() {
         shell.reset();
-        ResourceManager::destroyInstances();
-        ImageCache::clear();
-        ResourcePaths::setExeDirForTesting(String());
-        ResourcePaths::clearSearchPathsForTesting();
-        BundleIndexCache::shared().clear();
+        services.reset();
     }
     void frame(double seconds) {
         platformState().loop.frameSeconds = seconds;
@@ -62,7 +52,7 @@ protected:
         return false;
     }
 
-    ShellEnvironment environment;
+    std::unique_ptr<EngineTestServices> services;
     std::unique_ptr<GameEngine> shell;
     int exitStatus = -1;
 };

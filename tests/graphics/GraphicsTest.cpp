@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "RecordingGraphicsTest.h"
 #include "TestPictures.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -13,22 +14,12 @@ namespace {
 
 // A Graphics on the recording device for the design space in a window, and
 // helpers that turn recorded vertices back into design-space pixels.
-class GraphicsFixture : public ::testing::Test {
+class GraphicsFixture : public RecordingGraphicsTest {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        device = static_cast<GfxRecordingDevice*>(Graphics::device());
-        ASSERT_NE(device, nullptr);
-        ASSERT_TRUE(graphics->isReady());
+        RecordingGraphicsTest::SetUp();
+        if (HasFatalFailure()) return;
         device->clearRecords();
-    }
-    void TearDown() override {
-        ImageCache::clear();
-        graphics.reset();
-        Graphics::setDeviceRestoredHook(nullptr);
-        displayGeometry() = DisplayGeometry{};
     }
 
     // Back from device coordinates (y up, half-pixel shifted) to target
@@ -42,8 +33,6 @@ protected:
         return images.back().get();
     }
 
-    std::unique_ptr<Graphics> graphics;
-    GfxRecordingDevice* device = nullptr;
     std::vector<std::unique_ptr<Image>> images;
 
     void TearDownImages() { images.clear(); }

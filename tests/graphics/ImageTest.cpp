@@ -4,32 +4,17 @@
 #include <string>
 #include <thread>
 
+#include "RecordingGraphicsTest.h"
 #include "TestPictures.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageDecoders.h"
-#include "platform/Display.h"
 #include "platform/Log.h"
 #include "platform/gfx/GfxRecordingDevice.h"
 
 namespace {
 
-class ImageFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setGfxDeviceFactory(nullptr);
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        device = static_cast<GfxRecordingDevice*>(Graphics::device());
-    }
-    void TearDown() override {
-        ImageCache::setResourceLoader(nullptr);
-        ImageCache::clear();
-        graphics.reset();
-    }
-    std::unique_ptr<Graphics> graphics;
-    GfxRecordingDevice* device = nullptr;
-};
+using ImageFixture = RecordingGraphicsTest;
 
 TEST_F(ImageFixture, PngIsPaddedToPowersOfTwoAndShowsOnlyItsOwnPixels) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "AtlasWriter.h"
+#include "BundleWriter.h"
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "platform/Log.h"

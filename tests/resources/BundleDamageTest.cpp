@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "BundleWriter.h"
 #include "GameFolder.h"
 #include "platform/Log.h"
 #include "resources/DataInputStream.h"

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "BundleWriter.h"
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "platform/Log.h"

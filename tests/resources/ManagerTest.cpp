@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "BundleWriter.h"
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "platform/Log.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "BundleWriter.h"
 #include "FakeContent.h"
 #include "GameFolder.h"
 #include "resources/DataInputStream.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "AtlasWriter.h"
+#include "BundleWriter.h"
 #include "GameFolder.h"
 #include "resources/Atlas.h"
 #include "resources/ResourceManager.h"

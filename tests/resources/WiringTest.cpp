@@ -7,12 +7,11 @@
 #include <thread>
 
 #include "AtlasWriter.h"
+#include "BundleWriter.h"
 #include "GameFolder.h"
+#include "RecordingGraphicsTest.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxDevice.h"
-#include "resources/ContentWiring.h"
 #include "resources/ResourceManager.h"
 #include "sound/Sound.h"
 
@@ -21,20 +20,11 @@ using BundleTool::Storage;
 
 namespace {
 
-class Wired : public ::testing::Test {
+class Wired : public RecordingGraphicsTest {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        initSoundWithMixer(nullptr);
-        installContentHandlers();
-    }
-    void TearDown() override {
-        removeContentHandlers();
-        ImageCache::clear();
-        shutdownSound();
-        graphics.reset();
+        services.contentHandlers = true;
+        RecordingGraphicsTest::SetUp();
     }
     static std::vector<uint8_t> png(int w, int h) {
         AtlasTool::Rgba image;
@@ -55,7 +45,6 @@ protected:
         return f;
     }
     GameFolder game;
-    std::unique_ptr<Graphics> graphics;
 };
 
 TEST_F(Wired, AtlasPicturesShareTheirPageTextureAndLeaveWithTheManager) {

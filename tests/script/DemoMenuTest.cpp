@@ -42,15 +42,8 @@ protected:
     // Starts the game and runs frames until the title screen takes input.
     void startGame() {
         setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-        ResourcePaths::setExeDirForTesting(String(TW_TEST_GAME_DIR "/bin"));
-        ResourcePaths::clearSearchPathsForTesting();
-        BundleIndexCache::shared().clear();
-        environment_ = std::make_unique<ShellEnvironment>();
-        ShellOptions options;
-        options.sleep = [](int) {};
-        options.exitProcess = [this](int status) { exitStatus = status; };
-        options.deleteSceneWithShell = true;
-        shell = std::make_unique<GameEngine>(options);
+        services_ = std::make_unique<EngineTestServices>(shellServices(TW_TEST_GAME_DIR "/bin"));
+        shell = std::make_unique<GameEngine>(testShellOptions(exitStatus));
         shell->startUp();
         shell->waitForLoad();
         ASSERT_TRUE(shell->isLoaded());
@@ -60,10 +53,7 @@ protected:
     }
     void stop() {
         shell.reset();
-        environment_.reset();
-        ResourcePaths::setExeDirForTesting(String());
-        ResourcePaths::clearSearchPathsForTesting();
-        BundleIndexCache::shared().clear();
+        services_.reset();
     }
     void frame(double seconds) {
         platformState().loop.frameSeconds = seconds;
@@ -111,7 +101,7 @@ protected:
     int exitStatus = -1;
 
 private:
-    std::unique_ptr<ShellEnvironment> environment_;
+    std::unique_ptr<EngineTestServices> services_;
     std::string folder_;
     std::filesystem::path previous_;
     std::mutex logMutex_;

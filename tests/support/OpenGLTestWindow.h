@@ -1,46 +1,21 @@
 #pragma once
 
-// An offscreen 1280 x 960 window with the OpenGL device installed and a
-// Graphics drawing on it: the set-up every real-pixel test shares.
+// The hidden OpenGL window of the real-pixel tests, opened as a test
+// assertion: the set-up every real-pixel test shares.
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 
-#include "graphics/Graphics.h"
+#include "OpenGLWindow.h"
 #include "graphics/Image.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
 
-class OpenGLTestWindow {
+class OpenGLTestWindow : public OpenGLWindow {
 public:
-    ~OpenGLTestWindow() { close(); }
-
-    ::testing::AssertionResult open() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return ::testing::AssertionFailure() << SDL_GetError();
-        prepareGLWindowAttributes();
-        window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) return ::testing::AssertionFailure() << SDL_GetError();
-        setPlatformNativeWindow(window);
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        if (!graphics->isReady()) return ::testing::AssertionFailure() << "no OpenGL 3.3 core device";
+    // Services beyond the OpenGL device (labels, ...) come in `services`.
+    ::testing::AssertionResult open(const EngineServices& services = EngineServices()) {
+        const std::string error = OpenGLWindow::open(Visibility::Hidden, services);
+        if (!error.empty()) return ::testing::AssertionFailure() << error;
         return ::testing::AssertionSuccess();
     }
-
-    void close() {
-        if (!window && !graphics) return;
-        ImageCache::clear();
-        graphics.reset();
-        setGfxDeviceFactory(nullptr);
-        setPlatformNativeWindow(nullptr);
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
-        SDL_Quit();
-    }
-
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Graphics> graphics;
 };

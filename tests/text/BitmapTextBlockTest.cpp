@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/Image.h"
+#include "services/EngineServices.h"
 #include "text/BitmapTextBlock.h"
 #include "text/GfxFont.h"
 
@@ -48,7 +49,7 @@ protected:
     void SetUp() override { font = makeFont("tb", kLetters, 10); }
     void TearDown() override {
         font.reset();
-        ImageCache::clear();
+        resetEngineServices();
     }
     // Runs update for `seconds` in steps of dt.
     void run(BitmapTextBlock& block, float seconds, float dt = 0.01f) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/Image.h"
+#include "services/EngineServices.h"
 #include "text/GfxFont.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::unique_ptr<GfxFont> makeFont(const std::string& name, const std::string& de
 
 class GfxFontTest : public ::testing::Test {
 protected:
-    void TearDown() override { ImageCache::clear(); }
+    void TearDown() override { resetEngineServices(); }
 };
 
 }  // namespace

@@ -2,12 +2,11 @@
 
 #include <memory>
 
+#include "RecordingGraphicsTest.h"
 #include "TextTestSupport.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "platform/Display.h"
 #include "platform/gfx/GfxRecordingDevice.h"
-#include "text/GraphicsLabels.h"
 
 namespace {
 
@@ -16,23 +15,15 @@ const char* kDebugStyles =
 
 // Labels wired to Graphics on the recording device, whose textures keep
 // their pixels, so uploads can be read back.
-class LabelGraphics : public ::testing::Test {
+class LabelGraphics : public RecordingGraphicsTest {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        device = static_cast<GfxRecordingDevice*>(Graphics::device());
-        ASSERT_NE(device, nullptr);
-        installVectorLabels();
+        services.vectorLabels = true;
+        RecordingGraphicsTest::SetUp();
+        if (HasFatalFailure()) return;
         // Content from memory instead of resource manager 0.
         TestContent::install(kDebugStyles);
         device->clearRecords();
-    }
-    void TearDown() override {
-        ImageCache::clear();
-        graphics.reset();
-        displayGeometry() = DisplayGeometry{};
     }
 
     // Opaque-ish pixels in a texture's top level, over w x h.
@@ -54,9 +45,6 @@ protected:
             if (it->texture) return &*it;
         return nullptr;
     }
-
-    std::unique_ptr<Graphics> graphics;
-    GfxRecordingDevice* device = nullptr;
 };
 
 TEST_F(LabelGraphics, DrawTextUploadsTheLabelAndDrawsItAnchored) {

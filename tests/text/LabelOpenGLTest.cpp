@@ -10,9 +10,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
-#include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
-#include "text/GraphicsLabels.h"
 
 namespace {
 
@@ -28,8 +25,9 @@ void savePng(const char* path, std::vector<uint32_t> argb, int w, int h) {
 class LabelOpenGL : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.open());
-        installVectorLabels();
+        EngineServices services;
+        services.vectorLabels = true;
+        ASSERT_TRUE(gl.open(services));
         TestContent::install(kDebugStyles);
     }
     void TearDown() override { gl.close(); }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingGraphicsTest.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
@@ -107,14 +108,11 @@ struct ScreenEntry {
     float scale = 1;
 };
 
-class SceneFixture : public ::testing::Test {
+class SceneFixture : public RecordingGraphicsTest {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
-        displayGeometry() = DisplayGeometry{};
-        graphics = std::make_unique<Graphics>();
-        device = static_cast<GfxRecordingDevice*>(Graphics::device());
-        ASSERT_NE(device, nullptr);
+        RecordingGraphicsTest::SetUp();
+        if (HasFatalFailure()) return;
         picture("pic.png", 100, 50);
         picture("corner.png", 16, 16);
         picture("side.png", 16, 16);
@@ -124,10 +122,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
-        ImageCache::clear();
-        graphics.reset();
-        Graphics::setDeviceRestoredHook(nullptr);
-        displayGeometry() = DisplayGeometry{};
+        RecordingGraphicsTest::TearDown();
     }
 
     static void picture(const char* name, int w, int h) {
@@ -192,8 +187,6 @@ protected:
     float py(const GfxVertex& v) const { return static_cast<float>(graphics->targetHeight()) - (v.y - 0.5f); }
 
     MemoryContent content;
-    std::unique_ptr<Graphics> graphics;
-    GfxRecordingDevice* device = nullptr;
     std::unique_ptr<VeskEngine> engine;
     std::vector<std::string> titles;
     std::string clipboard;

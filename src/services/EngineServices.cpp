@@ -1,0 +1,167 @@
+#include "services/EngineServices.h"
+
+#include <functional>
+
+#include "app/DezozeduVaviva.h"
+#include "app/Platform.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "platform/Display.h"
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
+#include "resources/BundleIndex.h"
+#include "resources/ContentHandlers.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourcePaths.h"
+#include "sound/Sound.h"
+#include "telemetry/EventLogger.h"
+#include "text/GraphicsLabels.h"
+#include "text/LabelPicture.h"
+#include "text/TextResources.h"
+#include "text/VectorFonts.h"
+#include "vesk/VeskComponent.h"
+#include "vesk/components/VeskBehaviour.h"
+
+namespace {
+
+// Pictures and atlas pages go to the image cache, sounds to the sound
+// registry, and the image cache's on-demand loads through resource manager
+// instance 0.
+void installContentHandlers() {
+    ImageHandlers images;
+    images.registerFromBytes = [](const String& name, const uint8_t* bytes, int length) {
+        ImageCache::registerImageFromBytes(name, bytes, static_cast<size_t>(length));
+    };
+    images.createPage = [](const uint8_t* bytes, int length) {
+        return Image::fromBytes(bytes, static_cast<size_t>(length));
+    };
+    images.destroyPage = [](Image* page) { delete page; };
+    images.createAtlasPicture = [](Image* page, const String& name, const AtlasPictureFields& f) {
+        AtlasEntry entry;
+        entry.atlas = page;
+        entry.name = name;
+        entry.storedWidth = f.width;
+        entry.storedHeight = f.height;
+        entry.u0 = f.u0;
+        entry.v0 = f.v0;
+        entry.u1 = f.u1;
+        entry.v1 = f.v1;
+        entry.flag = f.flag;
+        entry.trimLeft = f.trimLeft;
+        entry.trimRight = f.trimRight;
+        entry.trimTop = f.trimTop;
+        entry.trimBottom = f.trimBottom;
+        entry.scale = f.scale;
+        return ImageCache::createAtlasImage(entry);
+    };
+    images.unregister = [](const String& name) { ImageCache::remove(name); };
+    images.destroyUnregistered = [](Image* picture) { delete picture; };
+    ContentHandlers::setImageHandlers(images);
+
+    SoundHandlers sounds;
+    sounds.createIfMissing = [](const String& name, const std::function<void(const uint8_t*&, int&)>& readBytes,
+                                bool streamed) {
+        SoundRegistryLock lock;
+        if (findSound(name) >= 0) return true;
+        const uint8_t* bytes = nullptr;
+        int length = 0;
+        readBytes(bytes, length);
+        createSound(name, bytes, length, streamed);
+        return false;
+    };
+    sounds.create = [](const String& name, const uint8_t* bytes, int length, bool streamed) {
+        return createSound(name, bytes, length, streamed);
+    };
+    ContentHandlers::setSoundHandlers(sounds);
+
+    ImageCache::setResourceLoader([](const String& name) {
+        ResourceManager* manager = ResourceManager::getInstance(0);
+        manager->release(manager->getResource(name, false, true));
+    });
+}
+
+void removeContentHandlers() {
+    ContentHandlers::setImageHandlers(ImageHandlers());
+    ContentHandlers::setSoundHandlers(SoundHandlers());
+    ImageCache::setResourceLoader(nullptr);
+}
+
+// The frame loop drives the sound module on the audio device.
+void installDeviceSound() {
+    SoundHooks hooks;
+    hooks.initialise = [] { initSound(platformNativeWindow()); };
+    hooks.update = [](float seconds) { updateSounds(seconds); };
+    hooks.focusChanged = [](bool focused) { setSoundFocus(focused); };
+    hooks.shutdown = [] { shutdownSound(); };
+    setSoundHooks(hooks);
+}
+
+void removeVectorLabels() {
+    setTextLabelFactory(nullptr);
+    setLabelPictureFactory(nullptr);
+    setTextResourceReader(nullptr);
+    VectorFonts::setOuterLock(nullptr);
+}
+
+// Search paths and the bundle index cache hold what was found under the
+// previous program folder.
+void setProgramFolder(const std::string& folder) {
+    ResourcePaths::setExeDirForTesting(String(folder));
+    ResourcePaths::clearSearchPathsForTesting();
+    BundleIndexCache::shared().clear();
+}
+
+}  // namespace
+
+EngineServices EngineServices::game() {
+    EngineServices services;
+    services.graphics = GraphicsBackend::OpenGL;
+    services.sound = SoundOutput::Device;
+    services.contentHandlers = true;
+    services.vectorLabels = true;
+    return services;
+}
+
+void installEngineServices(const EngineServices& services) {
+    if (services.graphics == EngineServices::GraphicsBackend::OpenGL)
+        setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    else
+        setGfxDeviceFactory(nullptr);
+
+    switch (services.sound) {
+    case EngineServices::SoundOutput::None: break;
+    case EngineServices::SoundOutput::Device: installDeviceSound(); break;
+    case EngineServices::SoundOutput::Mixer: initSoundWithMixer(services.mixer); break;
+    }
+
+    if (services.contentHandlers) installContentHandlers();
+    if (services.vectorLabels) installVectorLabels();
+    if (!services.programFolder.empty()) setProgramFolder(services.programFolder);
+}
+
+void stopEngineServices() {
+    ResourceManager::destroyInstances();
+    EventLogger::getInstance(1)->clearClients();
+    EventLogger::getInstance(0)->clearClients();
+}
+
+void resetEngineServices() {
+    stopEngineServices();
+    removeContentHandlers();
+    ImageCache::clear();
+    shutdownSound();
+    removeVectorLabels();
+    setDropTargetProbe(nullptr);
+    setRegionPointPicker(nullptr);
+
+    Graphics::setDeviceRestoredHook(nullptr);
+    setGfxDeviceFactory(nullptr);
+    displayGeometry() = DisplayGeometry{};
+    setPlatformNativeWindow(nullptr);
+
+    setSoundHooks(SoundHooks());
+    resetPlatformState();
+    DezozeduVaviva::clearKeys();
+
+    setProgramFolder(std::string());
+}
