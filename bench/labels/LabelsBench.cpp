@@ -68,7 +68,7 @@ BENCHMARK(BM_NewLabelRender);
 // drawText of a text already held by one of the 50 cached labels, on the
 // recording device (batching cost included, no GPU).
 void BM_DrawTextCached(benchmark::State& state) {
-    setGfxDeviceFactory(nullptr);
+    selectGfxBackend(GfxBackend::Recording);
     displayGeometry() = DisplayGeometry{};
     auto graphics = std::make_unique<Graphics>();
     installVectorLabels();

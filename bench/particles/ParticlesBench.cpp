@@ -139,6 +139,6 @@ int main(int argc, char** argv) {
                         double(particleFrames) / paintSeconds);
         }
     }
-    setGfxDeviceFactory(nullptr);
+    selectGfxBackend(GfxBackend::Recording);
     return status;
 }

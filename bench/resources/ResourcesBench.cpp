@@ -171,7 +171,7 @@ BenchFolder& fourPageAtlas() {
 
 void BM_LoadFourPageImageAtlas(benchmark::State& state) {
     fourPageAtlas();
-    setGfxDeviceFactory(nullptr);
+    selectGfxBackend(GfxBackend::Recording);
     displayGeometry() = DisplayGeometry{};
     auto graphics = std::make_unique<Graphics>();
     installContentHandlers();

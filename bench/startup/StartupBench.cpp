@@ -21,7 +21,7 @@
 #include "app/Platform.h"
 #include "game/GameEngine.h"
 #include "platform/Display.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/GfxDevice.h"
 #include "platform/window/SdlPlatform.h"
 #include "resources/ResourcePaths.h"
 #include "sound/Sound.h"
@@ -92,7 +92,7 @@ int runOnce() {
         std::fprintf(stderr, "no platform: %s\n", error.c_str());
         return 1;
     }
-    setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    selectGfxBackend(GfxBackend::OpenGL);
     SoundHooks hooks;
     hooks.initialise = [] { initSound(platformNativeWindow()); };
     hooks.update = [](float seconds) { updateSounds(seconds); };

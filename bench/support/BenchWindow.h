@@ -26,12 +26,12 @@ public:
             return false;
         }
         setPlatformNativeWindow(window_);
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
+        selectGfxBackend(GfxBackend::OpenGL);
         return true;
     }
 
     ~BenchWindow() {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         setPlatformNativeWindow(nullptr);
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();

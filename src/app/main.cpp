@@ -14,7 +14,7 @@
 #include "game/GameEngine.h"
 #include "platform/Display.h"
 #include "platform/Log.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/GfxDevice.h"
 #include "platform/window/InstanceLock.h"
 #include "platform/window/SdlPlatform.h"
 #include "platform/window/SettingsFile.h"
@@ -80,7 +80,7 @@ int main() {
         return 1;
     }
 
-    setGfxDeviceFactory([] { return createOpenGLDevice(); });
+    selectGfxBackend(GfxBackend::OpenGL);
     installSound();
 
     if (!platformInit(native.get(), kDesignWidth, kDesignHeight, title, kSettingsKey)) {

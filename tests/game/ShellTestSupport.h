@@ -68,7 +68,7 @@ class ShellEnvironment {
 public:
     ShellEnvironment() {
         resetPlatformState();
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         DezozeduVaviva::clearKeys();
         initSoundWithMixer(nullptr);
     }

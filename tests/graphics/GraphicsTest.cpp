@@ -16,7 +16,7 @@ namespace {
 class GraphicsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         displayGeometry() = DisplayGeometry{};
         graphics = std::make_unique<Graphics>();
         device = static_cast<GfxRecordingDevice*>(Graphics::device());
@@ -389,7 +389,7 @@ TEST(GraphicsLetterbox, DesignSpaceFitsTheDisplay) {
         {1600, 1200, false, 0, 0, 1280, 960, 1280, 960},  // a window keeps the design-size back buffer
     };
     for (const Case& c : cases) {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         DisplayGeometry g;
         g.displayWidth = c.w;
         g.displayHeight = c.h;

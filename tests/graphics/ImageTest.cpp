@@ -17,7 +17,7 @@ namespace {
 class ImageFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         displayGeometry() = DisplayGeometry{};
         graphics = std::make_unique<Graphics>();
         device = static_cast<GfxRecordingDevice*>(Graphics::device());

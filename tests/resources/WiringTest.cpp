@@ -24,7 +24,7 @@ namespace {
 class Wired : public ::testing::Test {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         displayGeometry() = DisplayGeometry{};
         graphics = std::make_unique<Graphics>();
         initSoundWithMixer(nullptr);

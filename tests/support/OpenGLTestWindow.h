@@ -23,7 +23,7 @@ public:
         window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) return ::testing::AssertionFailure() << SDL_GetError();
         setPlatformNativeWindow(window);
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
+        selectGfxBackend(GfxBackend::OpenGL);
         displayGeometry() = DisplayGeometry{};
         graphics = std::make_unique<Graphics>();
         if (!graphics->isReady()) return ::testing::AssertionFailure() << "no OpenGL 3.3 core device";
@@ -34,7 +34,7 @@ public:
         if (!window && !graphics) return;
         ImageCache::clear();
         graphics.reset();
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         setPlatformNativeWindow(nullptr);
         if (window) SDL_DestroyWindow(window);
         window = nullptr;

@@ -19,7 +19,7 @@ const char* kDebugStyles =
 class LabelGraphics : public ::testing::Test {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         displayGeometry() = DisplayGeometry{};
         graphics = std::make_unique<Graphics>();
         device = static_cast<GfxRecordingDevice*>(Graphics::device());

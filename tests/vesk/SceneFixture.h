@@ -110,7 +110,7 @@ struct ScreenEntry {
 class SceneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         displayGeometry() = DisplayGeometry{};
         graphics = std::make_unique<Graphics>();
         device = static_cast<GfxRecordingDevice*>(Graphics::device());
