@@ -153,14 +153,14 @@ void Graphics::setupDevice(bool reset) {
     GraphicsLock lock(graphicsLock());
     DeviceState& s = state();
     if (!s.device) {
+        // The backend the program selected. A device that cannot start (an
+        // OpenGL device without window or context) is kept all the same: its
+        // create() fails below and is reported, and from then on it answers
+        // "failed", makes no textures and draws nothing, so the program goes
+        // on without pictures instead of drawing somewhere else.
         s.device = makeGfxDevice();
         ++s.generation;
         s.deviceThread = std::this_thread::get_id();
-    }
-    if (!s.device) {
-        gfxReportError(__FILE__, __LINE__, -1, "Couldn't Create D3D Device");
-        ready_ = false;
-        return;
     }
     GfxDevice& device = *s.device;
 

@@ -8,7 +8,6 @@
 #include "graphics/Image.h"
 #include "platform/Display.h"
 #include "platform/gfx/GfxDevice.h"
-#include "platform/gfx/GfxOpenGLDevice.h"
 #include "resources/BundleIndex.h"
 #include "resources/ContentHandlers.h"
 #include "resources/ResourceManager.h"
@@ -115,7 +114,7 @@ void setProgramFolder(const std::string& folder) {
 
 EngineServices EngineServices::game() {
     EngineServices services;
-    services.graphics = GraphicsBackend::OpenGL;
+    services.graphics = GfxBackend::OpenGL;
     services.sound = SoundOutput::Device;
     services.contentHandlers = true;
     services.vectorLabels = true;
@@ -123,10 +122,7 @@ EngineServices EngineServices::game() {
 }
 
 void installEngineServices(const EngineServices& services) {
-    if (services.graphics == EngineServices::GraphicsBackend::OpenGL)
-        setGfxDeviceFactory([] { return createOpenGLDevice(); });
-    else
-        setGfxDeviceFactory(nullptr);
+    selectGfxBackend(services.graphics);
 
     switch (services.sound) {
     case EngineServices::SoundOutput::None: break;
@@ -155,7 +151,7 @@ void resetEngineServices() {
     setRegionPointPicker(nullptr);
 
     Graphics::setDeviceRestoredHook(nullptr);
-    setGfxDeviceFactory(nullptr);
+    selectGfxBackend(GfxBackend::Recording);
     displayGeometry() = DisplayGeometry{};
     setPlatformNativeWindow(nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/gfx/GfxDevice.h"
+
 class AudioMixer;
 
 // What the engine's process-wide services are wired to. The modules reach
@@ -12,12 +14,10 @@ class AudioMixer;
 // no sound output, nothing handed over, no labels. The game starts from
 // EngineServices::game(); tests and benchmarks change what they need.
 struct EngineServices {
-    // The device the next back-buffer Graphics makes.
-    enum class GraphicsBackend {
-        Recording,  // records state changes and draw calls, no window (tests, tools)
-        OpenGL,     // OpenGL 3.3 core on the platform's native window
-    };
-    GraphicsBackend graphics = GraphicsBackend::Recording;
+    // The device the next back-buffer Graphics makes: Recording records
+    // state changes and draw calls with no window (tests, tools); OpenGL is
+    // OpenGL 3.3 core on the platform's native window.
+    GfxBackend graphics = GfxBackend::Recording;
 
     // Where the sound module plays.
     enum class SoundOutput {

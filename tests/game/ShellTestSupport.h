@@ -26,7 +26,7 @@
 // sound output. programFolder, when given, is where the content is found.
 inline EngineServices shellServices(const std::string& programFolder = std::string()) {
     EngineServices services = EngineServices::game();
-    services.graphics = EngineServices::GraphicsBackend::Recording;
+    services.graphics = GfxBackend::Recording;
     services.sound = EngineServices::SoundOutput::None;
     services.programFolder = programFolder;
     return services;

@@ -378,7 +378,7 @@ TEST(GraphicsLetterbox, DesignSpaceFitsTheDisplay) {
         {1600, 1200, false, 0, 0, 1280, 960, 1280, 960},  // a window keeps the design-size back buffer
     };
     for (const Case& c : cases) {
-        setGfxDeviceFactory(nullptr);
+        selectGfxBackend(GfxBackend::Recording);
         DisplayGeometry g;
         g.displayWidth = c.w;
         g.displayHeight = c.h;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -379,6 +380,45 @@ TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles)
         EXPECT_LE(largest, 2) << (target ? "picture target" : "back buffer") << ": " << differing << " pixels differ";
         EXPECT_LT(differing, int(frames[0][target].size() / 100));
     }
+}
+
+// OpenGL chosen but no window to draw in: the device cannot start. That is
+// a device error on the error-trace path, and the program goes on with a
+// device that draws nothing; it never quietly draws into the recording
+// device instead.
+TEST(OpenGLWithoutWindow, IsReportedAndDrawsNothing) {
+    setPlatformNativeWindow(nullptr);
+    displayGeometry() = DisplayGeometry{};
+    selectGfxBackend(GfxBackend::OpenGL);
+    ASSERT_EQ(selectedGfxBackend(), GfxBackend::OpenGL);
+    {
+        ::testing::internal::CaptureStderr();
+        Graphics graphics;
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("E [graphics] no window for the OpenGL device"), std::string::npos) << log;
+        EXPECT_NE(log.find("E [graphics] device error:"), std::string::npos) << log;
+        EXPECT_NE(log.find("Couldn't Create D3D Device"), std::string::npos) << log;
+
+        EXPECT_FALSE(graphics.isReady());
+        ASSERT_NE(Graphics::device(), nullptr);
+        EXPECT_EQ(dynamic_cast<GfxRecordingDevice*>(Graphics::device()), nullptr)
+            << "no switch to the recording device";
+        // The canvas skips every frame of a device that answers "failed".
+        EXPECT_EQ(graphics.testCooperativeLevel(), GfxResult::Failed);
+        EXPECT_FALSE(graphics.beginScene());
+
+        const auto png = makeSolidPng(4, 4, 0xFFFF0000u);
+        std::unique_ptr<Image> image(Image::fromBytes(png.data(), png.size()));
+        EXPECT_EQ(image->texture(), nullptr);
+        EXPECT_EQ(image->width(), 4) << "the picture keeps its size without a texture";
+        std::unique_ptr<Image> blank(Image::createBlank(16, 16, false));
+        EXPECT_EQ(blank, nullptr);
+        graphics.drawImage(image.get(), 0, 0);
+        graphics.fillRect(0, 0, 10, 10);
+        uint32_t pixel = 0;
+        EXPECT_FALSE(graphics.readPixels(0, 0, 1, 1, &pixel));
+    }
+    selectGfxBackend(GfxBackend::Recording);
 }
 
 }  // namespace

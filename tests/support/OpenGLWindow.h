@@ -33,7 +33,7 @@ public:
         window = SDL_CreateWindow("Tarrowind", 0, 0, 1280, 960, flags);
         if (!window) return std::string("SDL: ") + SDL_GetError();
         resetEngineServices();
-        services.graphics = EngineServices::GraphicsBackend::OpenGL;
+        services.graphics = GfxBackend::OpenGL;
         installEngineServices(services);
         setPlatformNativeWindow(window);
         graphics = std::make_unique<Graphics>();

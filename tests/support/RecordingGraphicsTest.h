@@ -21,7 +21,7 @@ protected:
 
     // Fixtures that want more services set them before calling this.
     void SetUp() override {
-        services.graphics = EngineServices::GraphicsBackend::Recording;
+        services.graphics = GfxBackend::Recording;
         installEngineServices(services);
         graphics = std::make_unique<Graphics>();
         device = static_cast<GfxRecordingDevice*>(Graphics::device());

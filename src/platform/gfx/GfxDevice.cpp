@@ -1,11 +1,18 @@
 #include "platform/gfx/GfxDevice.h"
 
+#include <SDL2/SDL.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/Log.h"
 #include "platform/gfx/GfxRecordingDevice.h"
+#include "platform/gfx/GlDevice.h"
 
 int gfxVertexCount(GfxPrimitive type, int primitives) {
     if (primitives <= 0) return 0;
@@ -15,6 +22,7 @@ int gfxVertexCount(GfxPrimitive type, int primitives) {
     case GfxPrimitive::LineStrip: return primitives + 1;
     case GfxPrimitive::TriangleFan: return primitives + 2;
     case GfxPrimitive::PointList: return primitives;
+    case GfxPrimitive::Count: break;
     }
     return 0;
 }
@@ -76,37 +84,20 @@ GfxMatrix GfxMatrix::operator*(const GfxMatrix& o) const {
 bool GfxMatrix::operator==(const GfxMatrix& o) const { return std::memcmp(m, o.m, sizeof m) == 0; }
 
 namespace {
-std::mutex factoryMutex;
-GfxDeviceFactory& installedFactory() {
-    static GfxDeviceFactory factory;
-    return factory;
-}
+std::atomic<GfxBackend> chosenBackend{GfxBackend::Recording};
 }  // namespace
 
-void setGfxDeviceFactory(GfxDeviceFactory factory) {
-    std::lock_guard<std::mutex> lock(factoryMutex);
-    installedFactory() = std::move(factory);
-}
+void selectGfxBackend(GfxBackend backend) { chosenBackend.store(backend); }
+
+GfxBackend selectedGfxBackend() { return chosenBackend.load(); }
 
 std::unique_ptr<GfxDevice> makeGfxDevice() {
-    GfxDeviceFactory factory;
-    {
-        std::lock_guard<std::mutex> lock(factoryMutex);
-        factory = installedFactory();
-    }
-    if (factory) {
-        if (auto device = factory()) return device;
-        logError("graphics", "the installed device could not be made; drawing goes nowhere");
+    switch (selectedGfxBackend()) {
+    case GfxBackend::OpenGL: return createOpenGLDevice();
+    case GfxBackend::Recording: break;
     }
     return std::make_unique<GfxRecordingDevice>();
 }
-
-#include <SDL2/SDL.h>
-
-#include <set>
-#include <string>
-
-#include "platform/Log.h"
 
 void gfxReportError(const char* file, int line, int code, const char* message) {
     logError("graphics", "device error: %s(%d): code %d: %s", file, line, code, message);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 // The graphics device the 2D drawing code talks to. It has the shape of a
@@ -35,12 +34,12 @@ enum class GfxResult {
     Failed,
 };
 
-enum class GfxPrimitive { TriangleList, LineList, LineStrip, TriangleFan, PointList };
+enum class GfxPrimitive { TriangleList, LineList, LineStrip, TriangleFan, PointList, Count };
 
 // Number of vertices that `primitives` primitives of a type use.
 int gfxVertexCount(GfxPrimitive type, int primitives);
 
-enum class GfxFormat { ARGB8, DXT1, DXT3, DXT5 };
+enum class GfxFormat { ARGB8, DXT1, DXT3, DXT5, Count };
 
 enum class GfxTextureKind {
     Managed,       // created from files; the device keeps a copy
@@ -91,10 +90,23 @@ enum GfxCompare : uint32_t {
     GfxCompareGreater,
     GfxCompareNotEqual,
     GfxCompareGreaterEqual,
-    GfxCompareAlways
+    GfxCompareAlways,
+    GfxCompareEnd  // one past the last
 };
-enum GfxBlend : uint32_t { GfxBlendZero = 1, GfxBlendOne, GfxBlendSrcAlpha = 5, GfxBlendInvSrcAlpha = 6 };
-enum GfxStencilOp : uint32_t { GfxStencilKeep = 1, GfxStencilZero, GfxStencilReplace };
+// 3 and 4 are the source-colour factors, which the drawing code never sets.
+enum GfxBlend : uint32_t {
+    GfxBlendZero = 1,
+    GfxBlendOne,
+    GfxBlendSrcAlpha = 5,
+    GfxBlendInvSrcAlpha = 6,
+    GfxBlendEnd  // one past the last
+};
+enum GfxStencilOp : uint32_t {
+    GfxStencilKeep = 1,
+    GfxStencilZero,
+    GfxStencilReplace,
+    GfxStencilOpEnd  // one past the last
+};
 enum GfxColourWrite : uint32_t {
     GfxWriteRed = 1,
     GfxWriteGreen = 2,
@@ -157,7 +169,12 @@ struct GfxPresentParams {
     bool immediatePresent = false;  // no wait for the display's refresh
 };
 
-enum GfxClearFlags : uint32_t { GfxClearTarget = 1, GfxClearDepth = 2, GfxClearStencil = 4 };
+enum GfxClearFlags : uint32_t {
+    GfxClearTarget = 1,
+    GfxClearDepth = 2,
+    GfxClearStencil = 4,
+    GfxClearAll = GfxClearTarget | GfxClearDepth | GfxClearStencil
+};
 
 struct GfxRect {
     int x1, y1, x2, y2;  // x2 and y2 exclusive
@@ -217,11 +234,16 @@ public:
     virtual bool readPixels(int x, int y, int width, int height, uint32_t* out) = 0;
 };
 
-// Which backend the drawing code gets is decided by whoever owns the window:
-// the game installs a factory making the OpenGL device; without one the
-// recording device is made (tests).
-using GfxDeviceFactory = std::function<std::unique_ptr<GfxDevice>()>;
-void setGfxDeviceFactory(GfxDeviceFactory factory);
+// The backend the drawing code gets is chosen by whoever owns the window:
+// the game and the real-pixel tests choose OpenGL once the window exists;
+// everything else draws into the recording device.
+enum class GfxBackend { Recording, OpenGL };
+// The device the next Graphics makes; Recording until the program chooses.
+void selectGfxBackend(GfxBackend backend);
+GfxBackend selectedGfxBackend();
+// A new, not yet created device of the selected backend; never null. An
+// OpenGL device without a window fails in create(), like any device that
+// cannot start: the caller reports it and nothing is drawn.
 std::unique_ptr<GfxDevice> makeGfxDevice();
 
 // Reports a device failure: a log line with source file, line, code and

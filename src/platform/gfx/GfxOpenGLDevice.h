@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/gfx/GfxDevice.h"
 
@@ -9,8 +8,8 @@
 //
 // Window code: call prepareGLWindowAttributes() before SDL_CreateWindow and
 // create the window with SDL_WINDOW_OPENGL; then setPlatformNativeWindow()
-// (platform/Display.h) and install the backend with
-//     setGfxDeviceFactory([] { return createOpenGLDevice(); });
+// (platform/Display.h) and choose the backend with
+//     selectGfxBackend(GfxBackend::OpenGL);
 // before the first Graphics is made. prepareGLWindowAttributes() sets:
 //     SDL_GL_CONTEXT_MAJOR_VERSION 3, SDL_GL_CONTEXT_MINOR_VERSION 3,
 //     SDL_GL_CONTEXT_PROFILE_MASK core, SDL_GL_DOUBLEBUFFER 1,
@@ -23,10 +22,9 @@
 // current on the calling thread, which becomes the drawing thread. Texture
 // creation, upload and release work from any thread: the GL side of them is
 // done by the drawing thread when the texture is next used.
+// Without a window, or without an OpenGL 3.3 core context, the device
+// fails to create: Graphics reports the error and stays not ready.
 void prepareGLWindowAttributes();
-
-// Null when there is no native window.
-std::unique_ptr<GfxDevice> createOpenGLDevice();
 
 // OpenGL has no lost device: the device always answers "ready". Tests force
 // the next answers to "lost" or "not reset" to drive the reset path; a reset

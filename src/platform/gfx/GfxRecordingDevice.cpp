@@ -3,43 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/GfxTextureBase.h"
+
 // Pixels of a new texture start as a pattern, so a test sees whether the
 // drawing code really cleared what it promised to clear.
 static constexpr uint32_t kUninitialisedPixel = 0xCDCDCDCDu;
 
-class GfxRecordingDevice::Surface : public GfxSurface {
+class GfxRecordingDevice::Surface : public GfxSurfaceBase {
 public:
-    Surface(int w, int h, GfxTexture* texture) : w_(w), h_(h), texture_(texture) {}
-    int width() const override { return w_; }
-    int height() const override { return h_; }
-    GfxTexture* texture() const override { return texture_; }
-    int w_, h_;
-    GfxTexture* texture_;
+    using GfxSurfaceBase::GfxSurfaceBase;
     std::vector<uint32_t> pixels;  // back buffer only
 };
 
-class GfxRecordingDevice::Texture : public GfxTexture {
+class GfxRecordingDevice::Texture : public GfxTextureBase {
 public:
-    Texture(int w, int h, GfxFormat f, GfxTextureKind k)
-        : w_(w),
-          h_(h),
-          format_(f),
-          kind_(k),
-          pixels(static_cast<size_t>(w) * static_cast<size_t>(h), kUninitialisedPixel) {
-        if (k == GfxTextureKind::RenderTarget) surface_ = std::make_unique<Surface>(w, h, this);
+    Texture(int w, int h, GfxFormat f, GfxTextureKind k) : GfxTextureBase(w, h, f, k, CpuCopy::Kept) {
+        fill(kUninitialisedPixel);
+        if (k == GfxTextureKind::RenderTarget) setSurface(std::make_unique<Surface>(w, h, this));
     }
-    int width() const override { return w_; }
-    int height() const override { return h_; }
-    GfxFormat format() const override { return format_; }
-    GfxTextureKind kind() const override { return kind_; }
-    GfxSurface* surface() override { return surface_.get(); }
-    int w_, h_;
-    GfxFormat format_;
-    GfxTextureKind kind_;
-    std::vector<uint32_t> pixels;
-    std::vector<uint8_t> compressed;
-    std::unique_ptr<Surface> surface_;
 };
+
+std::vector<uint32_t>& GfxRecordingDevice::pixelsOf(GfxSurface* target) {
+    if (target->texture()) return static_cast<Texture*>(target->texture())->pixels();
+    return static_cast<Surface*>(target)->pixels;
+}
 
 GfxRecordingDevice::GfxRecordingDevice() { transforms_.fill(GfxMatrix::identity()); }
 
@@ -86,11 +73,7 @@ void GfxRecordingDevice::clear(const GfxRect* rects, int count, uint32_t flags, 
     if (rects && count > 0) call.rects.assign(rects, rects + count);
     clears_.push_back(call);
     if (!(flags & GfxClearTarget) || !target_) return;
-    std::vector<uint32_t>* pixels = nullptr;
-    if (target_->texture())
-        pixels = &static_cast<Texture*>(target_->texture())->pixels;
-    else
-        pixels = &static_cast<Surface*>(target_)->pixels;
+    std::vector<uint32_t>* pixels = &pixelsOf(target_);
     const int w = target_->width(), h = target_->height();
     std::vector<GfxRect> area = call.rects;
     if (area.empty()) area.push_back({0, 0, w, h});
@@ -138,26 +121,16 @@ void GfxRecordingDevice::releaseTexture(GfxTexture* texture) {
 }
 
 bool GfxRecordingDevice::uploadTexture(GfxTexture* texture, const void* data, size_t size) {
-    auto* t = static_cast<Texture*>(texture);
-    if (!t || !data) return false;
-    if (t->format_ == GfxFormat::ARGB8) {
-        if (size < t->pixels.size() * 4) return false;
-        std::memcpy(t->pixels.data(), data, t->pixels.size() * 4);
-    } else {
-        t->compressed.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    }
-    return true;
+    return texture && static_cast<Texture*>(texture)->upload(data, size);
 }
 
-bool GfxRecordingDevice::lockTexture(GfxTexture* texture, GfxLockedRect& out, bool) {
-    auto* t = static_cast<Texture*>(texture);
-    if (!t || t->format_ != GfxFormat::ARGB8) return false;
-    out.bits = reinterpret_cast<uint8_t*>(t->pixels.data());
-    out.pitch = t->w_ * 4;
-    return true;
+bool GfxRecordingDevice::lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) {
+    return texture && static_cast<Texture*>(texture)->lock(out, readOnly);
 }
 
-void GfxRecordingDevice::unlockTexture(GfxTexture*) {}
+void GfxRecordingDevice::unlockTexture(GfxTexture* texture) {
+    if (texture) static_cast<Texture*>(texture)->unlock();
+}
 
 bool GfxRecordingDevice::createVertexBuffer(int vertexCount) {
     if (vertexCount <= 0) return false;
@@ -191,8 +164,7 @@ void GfxRecordingDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int p
 
 bool GfxRecordingDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {
     if (!target_ || !out) return false;
-    const std::vector<uint32_t>* pixels = target_->texture() ? &static_cast<Texture*>(target_->texture())->pixels
-                                                             : &static_cast<Surface*>(target_)->pixels;
+    const std::vector<uint32_t>* pixels = &pixelsOf(target_);
     const int w = target_->width(), h = target_->height();
     if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > w || y + height > h) return false;
     for (int row = 0; row < height; ++row)

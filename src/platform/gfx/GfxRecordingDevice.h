@@ -88,6 +88,8 @@ public:
 private:
     class Surface;
     class Texture;
+    // The pixels of a target: the back buffer's own, or its texture's.
+    static std::vector<uint32_t>& pixelsOf(GfxSurface* target);
     std::unique_ptr<Surface> backBuffer_;
     std::set<Texture*> textures_;
     GfxSurface* target_ = nullptr;

@@ -1,0 +1,160 @@
+#pragma once
+
+// The OpenGL device's own classes, shared by its source files:
+// GfxOpenGLDevice.cpp (context, targets, textures) and GlDeviceDrawing.cpp
+// (vertex buffer, render states, draws, clears, read-back). The rest of the
+// engine sees only GfxDevice.h and GfxOpenGLDevice.h.
+
+#include <SDL2/SDL.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxTextureBase.h"
+#include "platform/gfx/GlFunctions.h"
+#include "platform/gfx/GlShaders.h"
+#include "platform/gfx/QuadSprites.h"
+
+// A new OpenGL device on platformNativeWindow() (platform/Display.h). Its
+// create() fails when there is no window or no OpenGL 3.3 core context.
+std::unique_ptr<GfxDevice> createOpenGLDevice();
+
+// Switches the tests and benchmarks reach through GfxOpenGLDevice.h.
+struct GlSwitches {
+    static inline std::atomic<int> forcedLevel{static_cast<int>(GfxResult::Ok)};
+    static inline std::atomic<bool> quadSprites{true};
+    static inline std::atomic<uint64_t> quadSpritesDrawn{0};
+};
+
+class GlDevice;
+
+// A drawing target: its own framebuffer with a depth-stencil buffer.
+class GlSurface final : public GfxSurfaceBase {
+public:
+    using GfxSurfaceBase::GfxSurfaceBase;
+    GLuint framebuffer = 0, colour = 0, depthStencil = 0;
+    // The window's own framebuffer (back buffer of the window's exact
+    // size): rows stored bottom first, unlike every other target.
+    bool direct = false;
+    bool ready() const { return framebuffer != 0 || direct; }
+};
+
+// The CPU copy holds pixels (or compressed blocks) waiting for the drawing
+// thread, and the pixels of dynamic textures.
+class GlTexture final : public GfxTextureBase {
+public:
+    GlTexture(GlDevice& device, int w, int h, GfxFormat f, GfxTextureKind k)
+        : GfxTextureBase(w, h, f, k, CpuCopy::WhileNeeded), device_(device) {
+        if (k == GfxTextureKind::RenderTarget) setSurface(std::make_unique<GlSurface>(w, h, this));
+    }
+    GlSurface* glSurface() { return static_cast<GlSurface*>(surface()); }
+
+    GLuint name = 0;
+    // Every texel has alpha 255 (known for uploaded 32-bit pixels only).
+    bool opaque = false;
+
+protected:
+    void readBack(std::vector<uint32_t>& pixels) override;
+
+private:
+    GlDevice& device_;
+};
+
+class GlDevice : public GfxDevice {
+public:
+    ~GlDevice() override { destroy(); }
+
+    GfxResult create(const GfxPresentParams& params) override;
+    GfxResult reset(const GfxPresentParams& params) override;
+    GfxResult testCooperativeLevel() override {
+        if (!context_) return GfxResult::Failed;
+        return static_cast<GfxResult>(GlSwitches::forcedLevel.load());
+    }
+    int64_t availableTextureMemory() override { return int64_t(512) << 20; }
+    bool beginScene() override;
+    void endScene() override {}
+    void present() override;
+    void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth,
+               uint32_t stencil) override;
+    GfxSurface* backBuffer() override { return backBuffer_.get(); }
+    bool setRenderTarget(GfxSurface* target) override;
+    GfxSurface* renderTarget() override { return target_; }
+    void setRenderState(GfxState state, uint32_t value) override {
+        states_[size_t(state)] = value;
+        statesDirty_ = true;
+    }
+    uint32_t renderState(GfxState state) const override { return states_[size_t(state)]; }
+    void setTransform(GfxTransformKind kind, const GfxMatrix& matrix) override { transforms_[size_t(kind)] = matrix; }
+    GfxMatrix transform(GfxTransformKind kind) const override { return transforms_[size_t(kind)]; }
+    GfxTexture* createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) override;
+    void releaseTexture(GfxTexture* texture) override;
+    bool supportsFormat(GfxFormat format) const override { return format == GfxFormat::ARGB8 || s3tc_; }
+    bool uploadTexture(GfxTexture* texture, const void* data, size_t size) override;
+    bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) override;
+    void unlockTexture(GfxTexture* texture) override;
+    void setTexture(GfxTexture* texture) override { texture_ = static_cast<GlTexture*>(texture); }
+    bool createVertexBuffer(int vertexCount) override;
+    void releaseVertexBuffer() override;
+    GfxVertex* lockVertices(int first, int count, GfxLock mode) override;
+    void unlockVertices() override;
+    void drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) override;
+    bool readPixels(int x, int y, int width, int height, uint32_t* out) override;
+
+    // A lock of a texture without CPU copy: its pixels from the GPU, when
+    // it has any and this is the drawing thread.
+    void readTexture(GlTexture& texture, std::vector<uint32_t>& pixels);
+
+private:
+    bool onGlThread() const { return std::this_thread::get_id() == glThread_; }
+    bool makeSurface(GlSurface& surface);
+    void freeSurface(GlSurface& surface);
+    bool realise(GlTexture& texture);
+    void applyStates();
+    void bindTarget(GlSurface* surface);
+    void deletePending();
+    void destroy();
+    void useProgram(const GlProgram& program, const GfxMatrix& matrix);
+    void drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& matrix);
+    void drawSprites(const GfxMatrix& matrix, bool opaqueSource);
+    bool opaqueVertices(int first, int count) const;
+    bool sourceCanBeOpaque() const;
+    void drawArrays(GLenum mode, int first, int count, bool opaque);
+
+    GlFunctions gl_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::thread::id glThread_;
+    bool s3tc_ = false;
+    GlPrograms programs_;
+    float maxPointSize_ = 1.0f;
+    bool alphaTest_ = false;
+    float alphaRef_ = -1.0f;
+    GLuint vertexArray_ = 0, vertexBuffer_ = 0;
+    int vertexCapacity_ = 0;
+    // CPU copy of the vertex buffer: batches are written here, uploaded at
+    // unlock and read back when looking for quads to draw as sprites.
+    std::vector<GfxVertex> mirror_;
+    int lockFirst_ = 0, lockCount_ = 0;
+    bool lockDiscard_ = false;
+    static constexpr int kSpriteCapacity = 16384;
+    GLuint spriteArray_ = 0, spriteBuffer_ = 0;
+    int spriteCursor_ = 0;
+    std::vector<GfxPointSprite> sprites_;
+    std::unique_ptr<GlSurface> backBuffer_;
+    GlSurface* target_ = nullptr;
+    GlSurface* boundTarget_ = nullptr;
+    GlTexture* texture_ = nullptr;
+    std::array<uint32_t, size_t(GfxState::Count)> states_{};
+    bool statesDirty_ = true;
+    std::array<GfxMatrix, 3> transforms_{GfxMatrix::identity(), GfxMatrix::identity(), GfxMatrix::identity()};
+    std::mutex texturesMutex_;
+    std::set<GlTexture*> textures_;
+    std::vector<GLuint> pendingTextures_, pendingFramebuffers_, pendingRenderbuffers_;
+};

@@ -1,0 +1,309 @@
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "platform/gfx/GlDevice.h"
+#include "platform/gfx/GlMappings.h"
+
+// The OpenGL device's drawing: the vertex buffer, render states, draw calls
+// (with square pictures as point sprites), clears and read-back.
+
+bool GlDevice::createVertexBuffer(int vertexCount) {
+    if (!context_ || !onGlThread() || vertexCount <= 0) return false;
+    releaseVertexBuffer();
+    gl_.glGenBuffers(1, &vertexBuffer_);
+    gl_.glBindVertexArray(vertexArray_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(GfxVertex)), nullptr, GL_STREAM_DRAW);
+    gl_.glEnableVertexAttribArray(0);
+    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(0));
+    gl_.glEnableVertexAttribArray(1);
+    // ARGB words are B, G, R, A bytes in memory.
+    gl_.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GfxVertex), reinterpret_cast<void*>(12));
+    gl_.glEnableVertexAttribArray(2);
+    gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
+    vertexCapacity_ = vertexCount;
+    mirror_.assign(size_t(vertexCount), GfxVertex{});
+
+    if (!spriteArray_) gl_.glGenVertexArrays(1, &spriteArray_);
+    gl_.glBindVertexArray(spriteArray_);
+    gl_.glGenBuffers(1, &spriteBuffer_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    const GLsizei stride = sizeof(GfxPointSprite);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+    gl_.glEnableVertexAttribArray(0);
+    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, x)));
+    gl_.glEnableVertexAttribArray(1);
+    gl_.glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GfxPointSprite, size)));
+    gl_.glEnableVertexAttribArray(2);
+    gl_.glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GfxPointSprite, colour)));
+    gl_.glEnableVertexAttribArray(3);
+    gl_.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, u0)));
+    spriteCursor_ = 0;
+    gl_.glBindVertexArray(vertexArray_);
+    return true;
+}
+
+void GlDevice::releaseVertexBuffer() {
+    if (onGlThread()) {
+        if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
+        if (spriteBuffer_) gl_.glDeleteBuffers(1, &spriteBuffer_);
+    }
+    vertexBuffer_ = spriteBuffer_ = 0;
+    vertexCapacity_ = 0;
+    lockCount_ = 0;
+}
+
+GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
+    if (!vertexBuffer_ || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_) return nullptr;
+    lockFirst_ = first;
+    lockCount_ = count;
+    lockDiscard_ = mode == GfxLock::Discard;
+    return mirror_.data() + first;
+}
+
+void GlDevice::unlockVertices() {
+    if (!vertexBuffer_ || !onGlThread() || lockCount_ <= 0) return;
+    const GLsizeiptr stride = sizeof(GfxVertex);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    // Discard orphans the storage: the GPU keeps drawing from the old one.
+    if (lockDiscard_) gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
+    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockFirst_) * stride, GLsizeiptr(lockCount_) * stride,
+                        mirror_.data() + lockFirst_);
+    lockCount_ = 0;
+}
+
+void GlDevice::applyStates() {
+    if (!statesDirty_) return;
+    statesDirty_ = false;
+    auto s = [&](GfxState st) { return states_[size_t(st)]; };
+    // A depth test that always passes and writes nothing changes nothing:
+    // leave it off, which saves the rasteriser a depth read per fragment.
+    const bool depthMatters =
+        s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways);
+    if (depthMatters)
+        gl_.glEnable(GL_DEPTH_TEST);
+    else
+        gl_.glDisable(GL_DEPTH_TEST);
+    gl_.glDepthFunc(compareToGl(s(GfxState::ZFunc)));
+    gl_.glDepthMask(s(GfxState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+    if (s(GfxState::AlphaBlendEnable))
+        gl_.glEnable(GL_BLEND);
+    else
+        gl_.glDisable(GL_BLEND);
+    gl_.glBlendFunc(blendToGl(s(GfxState::SrcBlend)), blendToGl(s(GfxState::DestBlend)));
+    if (s(GfxState::StencilEnable))
+        gl_.glEnable(GL_STENCIL_TEST);
+    else
+        gl_.glDisable(GL_STENCIL_TEST);
+    gl_.glStencilFunc(compareToGl(s(GfxState::StencilFunc)), GLint(s(GfxState::StencilRef)), s(GfxState::StencilMask));
+    gl_.glStencilOp(stencilOpToGl(s(GfxState::StencilFail)), stencilOpToGl(s(GfxState::StencilZFail)),
+                    stencilOpToGl(s(GfxState::StencilPass)));
+    gl_.glStencilMask(s(GfxState::StencilWriteMask));
+    const uint32_t mask = s(GfxState::ColourWriteEnable);
+    gl_.glColorMask(mask & GfxWriteRed ? GL_TRUE : GL_FALSE, mask & GfxWriteGreen ? GL_TRUE : GL_FALSE,
+                    mask & GfxWriteBlue ? GL_TRUE : GL_FALSE, mask & GfxWriteAlpha ? GL_TRUE : GL_FALSE);
+    // Alpha test: only "greater or equal" and "greater" are used; a
+    // reference of r passes alphas of at least r / 255.
+    // With blending by source alpha and no depth or stencil writes, a
+    // fragment the alpha test would drop (alpha < 1/255) changes no pixel,
+    // so the test is skipped; "discard" is costly for the rasteriser.
+    const uint32_t src = s(GfxState::SrcBlend), dst = s(GfxState::DestBlend);
+    const bool blendHidesTransparent =
+        s(GfxState::AlphaBlendEnable) && src == GfxBlendSrcAlpha && (dst == GfxBlendInvSrcAlpha || dst == GfxBlendOne);
+    const bool testMatters = !blendHidesTransparent || s(GfxState::StencilEnable) || depthMatters;
+    float ref = -1.0f;
+    if (s(GfxState::AlphaTestEnable) && testMatters) {
+        const uint32_t func = s(GfxState::AlphaFunc);
+        const float r = static_cast<float>(s(GfxState::AlphaRef) & 255u);
+        if (func == GfxCompareGreaterEqual)
+            ref = (r - 0.5f) / 255.0f;
+        else if (func == GfxCompareGreater)
+            ref = (r + 0.5f) / 255.0f;
+    }
+    alphaTest_ = ref >= 0.0f;
+    alphaRef_ = ref;
+}
+
+void GlDevice::useProgram(const GlProgram& p, const GfxMatrix& m) {
+    gl_.glUseProgram(p.program);
+    // Row-vector matrix memory read column-major is its transpose: exactly
+    // what "uMatrix * p" needs.
+    gl_.glUniformMatrix4fv(p.matrix, 1, GL_FALSE, m.m);
+    // Half a pixel right and down in the target; then flip y.
+    gl_.glUniform3f(p.target, 1.0f / static_cast<float>(target_->width()),
+                    -1.0f / static_cast<float>(target_->height()), target_->direct ? 1.0f : -1.0f);
+    if (p.alphaRef >= 0) gl_.glUniform1f(p.alphaRef, alphaRef_);
+}
+
+void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
+    if (!context_ || !onGlThread() || !target_ || !vertexBuffer_) return;
+    const int count = gfxVertexCount(type, primitiveCount);
+    if (firstVertex < 0 || count <= 0 || firstVertex + count > vertexCapacity_) return;
+    gl_.glBindVertexArray(vertexArray_);
+    if (texture_ && !realise(*texture_)) return;
+    bindTarget(target_);
+    applyStates();
+    if (texture_) {
+        gl_.glActiveTexture(GL_TEXTURE0);
+        gl_.glBindTexture(GL_TEXTURE_2D, texture_->name);
+    }
+    const GfxMatrix m = transforms_[0] * transforms_[1] * transforms_[2];
+    if (type == GfxPrimitive::TriangleList && texture_ && !alphaTest_ && count >= 6 &&
+        GlSwitches::quadSprites.load(std::memory_order_relaxed)) {
+        QuadSpriteSpace space;
+        space.matrix = m;
+        space.shiftX = 1.0f / static_cast<float>(target_->width());
+        space.shiftY = -1.0f / static_cast<float>(target_->height());
+        space.flipY = target_->direct ? 1.0f : -1.0f;
+        space.targetWidth = target_->width();
+        space.targetHeight = target_->height();
+        space.maxPointSize = maxPointSize_;
+        if (space.usable()) {
+            drawWithSprites(firstVertex, count, space, m);
+            return;
+        }
+    }
+    useProgram(programs_.shapes[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
+    drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
+}
+
+// Blending by source alpha ("over") with an opaque texture: where the
+// vertex colours are opaque too, every fragment replaces its pixel.
+bool GlDevice::sourceCanBeOpaque() const {
+    return texture_ && texture_->opaque && states_[size_t(GfxState::AlphaBlendEnable)] &&
+           states_[size_t(GfxState::SrcBlend)] == GfxBlendSrcAlpha &&
+           states_[size_t(GfxState::DestBlend)] == GfxBlendInvSrcAlpha;
+}
+
+// Drawn without blending when it would only copy the source: the rasteriser
+// then need not read every pixel back.
+void GlDevice::drawArrays(GLenum mode, int first, int count, bool opaque) {
+    if (opaque) gl_.glDisable(GL_BLEND);
+    gl_.glDrawArrays(mode, first, count);
+    if (opaque) gl_.glEnable(GL_BLEND);
+}
+
+// Walks the triangles in order: runs of sprite quads go out as points, the
+// triangles between them as they are, so the drawing order is kept.
+void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& m) {
+    const GlProgram& triangles = programs_.shapes[1][0];
+    const bool opaque = sourceCanBeOpaque();
+    const int end = first + count;
+    int runStart = first;
+    int v = first;
+    GfxPointSprite sprite;
+    while (v + 6 <= end) {
+        if (!quadToPointSprite(&mirror_[size_t(v)], space, sprite)) {
+            v += 3;
+            continue;
+        }
+        if (v > runStart) {
+            gl_.glBindVertexArray(vertexArray_);
+            useProgram(triangles, m);
+            drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
+        }
+        sprites_.clear();
+        do {
+            sprites_.push_back(sprite);
+            v += 6;
+        } while (v + 6 <= end && quadToPointSprite(&mirror_[size_t(v)], space, sprite));
+        drawSprites(m, opaque);
+        runStart = v;
+    }
+    if (end > runStart) {
+        gl_.glBindVertexArray(vertexArray_);
+        useProgram(triangles, m);
+        drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
+    }
+}
+
+void GlDevice::drawSprites(const GfxMatrix& m, bool opaqueSource) {
+    gl_.glBindVertexArray(spriteArray_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    useProgram(programs_.sprites, m);
+    GlSwitches::quadSpritesDrawn.fetch_add(sprites_.size(), std::memory_order_relaxed);
+    bool opaque = opaqueSource;
+    for (size_t i = 0; opaque && i < sprites_.size(); ++i) opaque = (sprites_[i].colour >> 24) == 0xFFu;
+    const GLsizeiptr stride = sizeof(GfxPointSprite);
+    size_t done = 0;
+    while (done < sprites_.size()) {
+        const int n = static_cast<int>(std::min(sprites_.size() - done, size_t(kSpriteCapacity)));
+        if (spriteCursor_ + n > kSpriteCapacity) {
+            // Orphan the full buffer rather than write over sprites the GPU
+            // may still be reading.
+            gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+            spriteCursor_ = 0;
+        }
+        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride,
+                            sprites_.data() + done);
+        drawArrays(GL_POINTS, spriteCursor_, n, opaque);
+        spriteCursor_ += n;
+        done += size_t(n);
+    }
+}
+
+bool GlDevice::opaqueVertices(int first, int count) const {
+    for (int i = first; i < first + count; ++i)
+        if ((mirror_[size_t(i)].colour >> 24) != 0xFFu) return false;
+    return true;
+}
+
+void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {
+    if (!context_ || !onGlThread() || !target_) return;
+    bindTarget(target_);
+    const GLbitfield mask = clearFlagsToGl(flags);
+    gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
+                     float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
+    gl_.glClearDepth(depth);
+    gl_.glClearStencil(GLint(stencil));
+    // A clear ignores colour-write and stencil-write states.
+    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.glDepthMask(GL_TRUE);
+    gl_.glStencilMask(0xFF);
+    if (!rects || count <= 0) {
+        gl_.glDisable(GL_SCISSOR_TEST);
+        gl_.glClear(mask);
+    } else {
+        gl_.glEnable(GL_SCISSOR_TEST);
+        for (int i = 0; i < count; ++i) {
+            const GfxRect& r = rects[i];
+            if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
+            // Rows are stored top first, so target rows are scissor rows;
+            // the window's framebuffer counts from the bottom.
+            const int y = target_->direct ? target_->height() - r.y2 : r.y1;
+            gl_.glScissor(r.x1, y, r.x2 - r.x1, r.y2 - r.y1);
+            gl_.glClear(mask);
+        }
+        gl_.glDisable(GL_SCISSOR_TEST);
+    }
+    statesDirty_ = true;
+}
+
+bool GlDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {
+    if (!context_ || !onGlThread() || !target_ || !out) return false;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > target_->width() || y + height > target_->height())
+        return false;
+    bindTarget(target_);
+    while (gl_.glGetError() != GL_NO_ERROR) {
+    }
+    if (!target_->direct) {
+        gl_.glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+        return gl_.glGetError() == GL_NO_ERROR;
+    }
+    gl_.glReadPixels(x, target_->height() - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint32_t* a = out + size_t(top) * size_t(width);
+        uint32_t* b = out + size_t(bottom) * size_t(width);
+        std::memcpy(row.data(), a, size_t(width) * 4);
+        std::memcpy(a, b, size_t(width) * 4);
+        std::memcpy(b, row.data(), size_t(width) * 4);
+    }
+    return gl_.glGetError() == GL_NO_ERROR;
+}
