@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/Graphics.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 #include "text/JLabel.h"
 #include "text/TextResources.h"
 

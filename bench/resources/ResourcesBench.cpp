@@ -15,7 +15,7 @@
 #include "resources/BundleIndex.h"
 #include "resources/Gzip.h"
 #include "resources/ResourceManager.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/GameEngine.h"
 #include "platform/window/InstanceLock.h"
 #include "platform/window/NativePlatform.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 
 // What differs between the game's own run and a measured run of it; the
 // defaults are the game's.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 
 // The engine's services for a test. Made: every process-wide module state
 // back to a fresh process's, then `services` installed. Gone: every module

@@ -13,7 +13,7 @@
 #include "graphics/Graphics.h"
 #include "platform/Display.h"
 #include "platform/gfx/GfxOpenGLDevice.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 
 class OpenGLWindow {
 public:

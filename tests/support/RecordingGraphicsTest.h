@@ -11,7 +11,7 @@
 
 #include "graphics/Graphics.h"
 #include "platform/gfx/GfxRecordingDevice.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 
 class RecordingGraphicsTest : public ::testing::Test {
 protected:

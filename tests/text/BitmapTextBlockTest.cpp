@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/Image.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 #include "text/BitmapTextBlock.h"
 #include "text/GfxFont.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "graphics/Image.h"
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 #include "text/GfxFont.h"
 
 namespace {

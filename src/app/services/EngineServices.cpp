@@ -1,4 +1,4 @@
-#include "services/EngineServices.h"
+#include "app/services/EngineServices.h"
 
 #include <functional>
 
