@@ -31,6 +31,21 @@ struct KeyEvent {
     int32_t device = 0;
 };
 
+// Keyboard scan codes the engine names.
+namespace KeyCode {
+constexpr int Escape = 1;
+constexpr int Digit1 = 2;
+constexpr int Backspace = 14;
+constexpr int Q = 16;  // Q W E R T Y U I O P are 16 .. 25
+constexpr int P = 25;
+constexpr int Return = 28;
+constexpr int A = 30;  // A S D F G H J K L are 30 .. 38
+constexpr int L = 38;
+constexpr int Z = 44;  // Z X C V B N M are 44 .. 50
+constexpr int M = 50;
+constexpr int Space = 57;
+}  // namespace KeyCode
+
 enum GamepadCode : int32_t {
     GamepadButton0 = 256,
     GamepadHatUp = 266,

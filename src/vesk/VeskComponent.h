@@ -6,6 +6,7 @@
 #include "core/Array.h"
 #include "vesk/Polygon2D.h"
 #include "vesk/VeskObject.h"
+#include "vesk/VeskTypeTable.h"
 
 class Graphics;
 class VeskEvent;
@@ -170,8 +171,8 @@ public:
     void setNeverDisable(bool b) { setBit(VeskStateNeverDisable, b); }
     void setMouseInside(bool b) { setBit(VeskStateMouseInside, b); }
 
-    // Puts every text, text input, movie and emitter of the subtree into the
-    // engine's update list.
+    // Puts every component of the subtree whose type is updated once a frame
+    // (texts, text inputs, movies, emitters) into the engine's update list.
     void registerUpdatables();
     // The drop target under a point with the smallest priority, or null.
     VeskComponent* findDropTarget(VeskComponent* dragged, int x, int y);
@@ -243,19 +244,8 @@ private:
 // 5 for a null text, 0 for any text not in the table.
 int veskHandleOf(const char* code);
 
-// The component factory: a new component of the tag's type, with its parent
-// set before load(element, depth + 1); null for tags no type handles.
-VeskComponent* createComponent(XmlElement* element, VeskComponent* parent, int depth);
-// Makes the non-component children of events and of the engine's top level
-// ("LUA", "EVENT", "REGION", "BEHAVIOUR"); null for other tags.
-VeskObject* createObject(XmlElement* element, VeskComponent* owner, int depth);
-
-// Component types register the class made for their tag; the engine starts
-// with the types it builds in.
-using VeskComponentMaker = VeskComponent* (*)(const char* tag);
-void registerComponentTag(const char* tag, VeskComponentMaker maker);
-using VeskObjectMaker = VeskObject* (*)(const char* tag, VeskComponent* owner);
-void registerObjectTag(const char* tag, VeskObjectMaker maker);
+// The factories (createComponent, createObject) and the registration of
+// tags are in VeskTypeTable.h.
 
 // Drop targets answer whether they take a dragged component and with what
 // priority (smaller wins); installed by the drop-target type. Without a

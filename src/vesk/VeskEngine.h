@@ -47,8 +47,8 @@ struct ScreenSettings {
 
 struct VeskEngineOptions {
     String title{"Tarrowind"};
-    int width = 1280;
-    int height = 960;
+    int width = kVeskDesignWidth;
+    int height = kVeskDesignHeight;
     VeskListener* listener = nullptr;
     float defaultCoordinateFactor = 1.0f;
     // Where content comes from; null: content resource manager 0. Not owned.
@@ -64,9 +64,20 @@ struct VeskEngineOptions {
 
 // The single scene engine: the object register, loading of screens and
 // scripts, screens and their transitions, input routing, the per-frame update
-// and painting. Used by one thread at a time.
+// and painting. Used by one thread at a time. Its operations are spread over
+// VeskEngine.cpp (start-up, register), VeskEngineLoading.cpp,
+// VeskEngineScreens.cpp, VeskEngineInput.cpp and VeskEngineFrame.cpp.
 class VeskEngine {
 public:
+    // Screen change states: idle; changing (the old screen's components
+    // leave, then the fade to white); fading in (the switch is done, the fade
+    // back runs and nothing else is updated).
+    enum TransitionState : int { TransitionIdle = 0, TransitionChanging = 1, TransitionFadingIn = 2 };
+    // How a screen change reaches its screen: a child of the root is shown in
+    // place; a screen found elsewhere or not at all has its level loaded; the
+    // root itself is shown and the screen it came from hidden.
+    enum TransitionMode : int { ChangeToChild = 0, ChangeByLoading = 1, ChangeToRoot = 2 };
+
     explicit VeskEngine(const VeskEngineOptions& options);
     ~VeskEngine();
     VeskEngine(const VeskEngine&) = delete;
@@ -187,7 +198,6 @@ private:
     };
 
     void readStartupFile();
-    void loadGlobals();
     // Forgets every engine pointer to an object about to be deleted.
     void forgetObject(VeskObject* object);
     void stepTransition(float dt, bool& skipRest);
@@ -211,7 +221,7 @@ private:
     int cursorHandle_ = 5;
 
     VeskScreen* root_ = nullptr;
-    int transitionState_ = 0, transitionMode_ = 0;
+    int transitionState_ = TransitionIdle, transitionMode_ = ChangeToChild;
     VeskComponent* from_ = nullptr;
     VeskComponent* to_ = nullptr;
     String targetId_, pendingScreenId_;

@@ -1,8 +1,13 @@
 #pragma once
 
-// Type codes of scene objects: the index of each tag in the engine's tag
-// table. An object's code selects its map in the object register and its row
-// of the containment table.
+// The design space content is authored in, in pixels.
+constexpr int kVeskDesignWidth = 1280;
+constexpr int kVeskDesignHeight = 960;
+
+// Type codes of scene objects: the index of the type's row in the type table
+// (VeskTypeTable.h). An object's code selects its map in the object register
+// and its row of the table, which says among other things what child
+// components it accepts.
 enum VeskType : int {
     VeskTypeScreen = 0,
     VeskTypeImage = 1,
@@ -23,6 +28,8 @@ enum VeskType : int {
     VeskTypeUnknown = 16,  // in register look-ups: any type
     VeskTypeCount = 17,
 };
+
+// The most used look-ups of the type table.
 
 // The tag of a type code ("SCREEN", ... "UNKNOWN"); "UNKNOWN" for codes out
 // of range.

@@ -13,8 +13,9 @@ class GfxFont;
 // for texts reach either through it.
 class VeskTextBitmap : public VeskComponent {
 public:
-    static constexpr int kDefaultWidth = 1280;
-    static constexpr int kDefaultHeight = 960;
+    // Without "width" and "height" a text takes the whole design space.
+    static constexpr int kDefaultWidth = kVeskDesignWidth;
+    static constexpr int kDefaultHeight = kVeskDesignHeight;
     static constexpr int kDefaultLinesPerPage = 1000;
 
     VeskTextBitmap();

@@ -1,12 +1,13 @@
 #include "vesk/components/VeskTextInput.h"
 
 char VeskTextInputBitmap::letterOfKey(int code) {
-    static const char topRow[] = "QWERTYUIOP";  // codes 16..25
-    static const char homeRow[] = "ASDFGHJKL";  // codes 30..38
-    static const char bottomRow[] = "ZXCVBNM";  // codes 44..50
-    if (code >= 16 && code <= 25) return topRow[code - 16];
-    if (code >= 30 && code <= 38) return homeRow[code - 30];
-    if (code >= 44 && code <= 50) return bottomRow[code - 44];
+    // The three rows of letter keys, each a run of scan codes.
+    static const char topRow[] = "QWERTYUIOP";
+    static const char homeRow[] = "ASDFGHJKL";
+    static const char bottomRow[] = "ZXCVBNM";
+    if (code >= KeyCode::Q && code <= KeyCode::P) return topRow[code - KeyCode::Q];
+    if (code >= KeyCode::A && code <= KeyCode::L) return homeRow[code - KeyCode::A];
+    if (code >= KeyCode::Z && code <= KeyCode::M) return bottomRow[code - KeyCode::Z];
     return 0;
 }
 
@@ -55,9 +56,9 @@ void VeskTextInputBitmap::keyPressed(int code) {
     const bool hasRoom = text_.length() < maxLength_;
     if (const char letter = letterOfKey(code)) {
         if (hasRoom) text_.append(String(std::string(1, letter)));
-    } else if (code == kBackspace) {
+    } else if (code == KeyCode::Backspace) {
         if (!text_.isEmpty()) text_ = text_.substring(0, text_.length() - 1);
-    } else if (code == kSpace) {
+    } else if (code == KeyCode::Space) {
         if (hasRoom) text_.append(" ");
     }
     // Every key shows the caret again at once.

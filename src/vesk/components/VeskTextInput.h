@@ -10,8 +10,6 @@ class VeskTextInputBitmap : public VeskTextBitmap {
 public:
     static constexpr float kCaretPeriod = 0.75f;
     static constexpr int kDefaultMaxLength = 2;
-    static constexpr int kBackspace = 14;
-    static constexpr int kSpace = 57;
 
     void load(XmlElement* element, int depth) override;
     void paint(Graphics& g) override;
