@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "SceneFrame.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
@@ -28,12 +29,6 @@
 namespace {
 
 using BenchContent = MemorySceneContent;
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // A soft round spark, 32 x 32.
 std::vector<uint8_t> sparkPng() {
@@ -102,22 +97,8 @@ int main(int argc, char** argv) {
             double t1 = cpuSeconds();
             updateSeconds += t1 - t0;
             particleFrames += pool ? pool->activeCount() : 0;
-            GraphicsLock lock(graphicsLock());
-            graphics.beginScene();
-            graphics.clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
-            t0 = cpuSeconds();
-            engine.paint(graphics, false);
-            Graphics::flush();
-            t1 = cpuSeconds();
-            paintSeconds += t1 - t0;
-            graphics.endScene();
-            if (capture && f == frames + warmup - 1) {
-                std::vector<uint32_t> pixels(size_t(1280) * 960);
-                if (Graphics::device()->readPixels(0, 0, 1280, 960, pixels.data())) {
-                    for (uint32_t& c : pixels) c |= 0xFF000000u;
-                    writePngFile(capture, pixels.data(), 1280, 960);
-                }
-            }
+            paintSceneFrame(graphics, engine, false, paintSeconds);
+            if (capture && f == frames + warmup - 1) captureBackBuffer(capture);
             graphics.present();
         }
         const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());

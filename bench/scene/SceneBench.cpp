@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "SceneFrame.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
@@ -48,12 +49,6 @@ std::vector<uint8_t> atlasPagePng() {
 
 using BenchContent = MemorySceneContent;
 
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 struct Result {
     double fps, updateMs, paintMs;
 };
@@ -79,21 +74,8 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
         engine.update(1.0f / 60.0f);
         double t1 = cpuSeconds();
         updateSeconds += t1 - t0;
-        GraphicsLock lock(graphicsLock());
-        graphics.beginScene();
-        graphics.clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
-        t0 = cpuSeconds();
-        engine.paint(graphics, true);
-        Graphics::flush();
-        t1 = cpuSeconds();
-        paintSeconds += t1 - t0;
-        graphics.endScene();
-        if (capture && f == frames + warmup - 1) {
-            std::vector<uint32_t> pixels(size_t(1280) * 960);
-            if (Graphics::device()->readPixels(0, 0, 1280, 960, pixels.data())) {
-                writePngFile(capture, pixels.data(), 1280, 960);
-            }
-        }
+        paintSceneFrame(graphics, engine, true, paintSeconds);
+        if (capture && f == frames + warmup - 1) captureBackBuffer(capture);
         graphics.present();
     }
     const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());

@@ -43,6 +43,12 @@ GameEngine::~GameEngine() {
     // A quit during start-up waits for the loader: load() uses this object.
     loader_.waitfor();
     if (options_.deleteSceneWithShell) delete scene_;
+    // The resource managers' request threads may still be loading the atlases
+    // queued at start-up (a quit during the splash). They create textures on
+    // this shell's graphics device and register pictures in the image cache,
+    // so they end here, queued requests dropped and their atlases freed,
+    // while the device still exists; it goes with the canvas after this.
+    ResourceManager::destroyInstances();
 }
 
 std::string GameEngine::splashPicturePath(const char* name) { return ResourcePaths::exeParent().str() + name; }

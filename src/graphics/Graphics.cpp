@@ -1,3 +1,8 @@
+// Batched 2D drawing over the graphics device: the state, the transform
+// stack, the vertex batch and every primitive in one file, because they share
+// the batch and its flush rules (about 700 lines; the hot path stays in one
+// translation unit so the compiler can inline the vertex writes).
+
 #include "graphics/Graphics.h"
 
 #include <algorithm>

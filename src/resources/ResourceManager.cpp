@@ -31,6 +31,12 @@ ResourceManager* ResourceManager::getInstance(unsigned index) {
     return instances[index];
 }
 
+bool ResourceManager::hasInstance(unsigned index) {
+    if (index >= static_cast<unsigned>(instanceCount)) index = 0;
+    std::lock_guard<std::mutex> lock(instancesMutex);
+    return instances[index] != nullptr;
+}
+
 void ResourceManager::destroyInstances() {
     ResourceManager* doomed[instanceCount];
     {

@@ -25,6 +25,8 @@ public:
     static ResourceManager* getInstance(unsigned index);
     // Stops and destroys every numbered instance (process shutdown).
     static void destroyInstances();
+    // Whether numbered instance index exists (made and not yet destroyed).
+    static bool hasInstance(unsigned index);
     static String baseName(const String& path);
 
     ResourceManager();

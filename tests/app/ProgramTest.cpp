@@ -137,6 +137,26 @@ TEST_F(GameProgram, SecondCopyExitsAtOnceAndChangesNothing) {
     EXPECT_NE(readWhole(settingsFile()).find("Fullscreen=1\n"), std::string::npos);
 }
 
+// Closing the game while the splash shows and the content still loads on the
+// worker threads: the program ends normally, with nothing reported by the
+// sanitizers in their builds (their reports go to stderr).
+TEST_F(GameProgram, QuitDuringTheSplashEndsCleanly) {
+    const std::string log = config() + "/Vantorel/Tarrowind/debug.log";
+    for (int delayMs : {0, 150, 400}) {
+        std::filesystem::remove(log);
+        const std::string out = folder.path() + "/quit" + std::to_string(delayMs) + ".txt";
+        Program game = startGame(offscreenEnv(), out);
+        for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(game.pid, SIGTERM);
+        EXPECT_EQ(waitForExit(game, 30), 0) << "quit " << delayMs << " ms into the splash";
+        const std::string printed = readWhole(out);
+        EXPECT_EQ(printed.find("Sanitizer"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("runtime error"), std::string::npos) << printed;
+    }
+}
+
 TEST_F(GameProgram, WithoutADisplayItSaysHowToRunHeadless) {
     struct Case {
         const char* name;

@@ -59,6 +59,23 @@ protected:
 
 }  // namespace
 
+// A quit during the splash: shells destroyed right after start-up, with the
+// atlases still queued on the content manager's thread. The request threads
+// end with the shell, before its graphics device goes (under the address
+// sanitizer a texture made on a freed device is reported).
+TEST_F(TitleScreenTest, ShellDestroyedWhileAtlasesLoadEndsTheRequestThreadsFirst) {
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(ResourceManager::hasInstance(0));
+        shell.reset();
+        EXPECT_FALSE(ResourceManager::hasInstance(0)) << "round " << i;
+        EXPECT_FALSE(ResourceManager::hasInstance(1)) << "round " << i;
+        stop();
+        start();
+    }
+    shell->waitForLoad();
+    EXPECT_TRUE(shell->isLoaded());
+}
+
 TEST_F(TitleScreenTest, LogosThenTheTitleScreenWithButtonsThatReactToTheMouse) {
     // The start-up bundle is present: the logos come by their plain names.
     ASSERT_EQ(shell->splashIndex(), 1);

@@ -552,4 +552,19 @@ TEST_F(Particles, CodePaintCallsTheListenerInTreeOrderWithItsAlpha) {
     EXPECT_FLOAT_EQ(graphics->alpha(), 1);
 }
 
+TEST_F(Particles, InvisibleCodePaintIsNotPaintedUntilShownAgain) {
+    startLevel("", R"(<CODEPAINT id="shown" paintId="1"/>
+                      <CODEPAINT id="hidden" paintId="2" visible="false"/>)");
+    paintFrame();
+    ASSERT_EQ(listener.calls.size(), 1u);
+    EXPECT_EQ(listener.calls[0].id, 1);
+
+    listener.calls.clear();
+    component<VeskPaintCallback>("hidden")->setVisible(true);
+    component<VeskPaintCallback>("shown")->setVisible(false);
+    paintFrame();
+    ASSERT_EQ(listener.calls.size(), 1u);
+    EXPECT_EQ(listener.calls[0].id, 2);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "GameFolder.h"
 #include "SceneFixture.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourcePaths.h"
@@ -161,21 +162,13 @@ TEST_F(ScreensTest, ReloadAllRunsTheGlobalFolderAgain) {
 // The engine over content resource manager 0, reading loose files from a
 // temporary game folder.
 TEST_F(ScreensTest, LoadsFromAFolderOnDiskThroughTheResourceManager) {
-    char pattern[] = "/tmp/tw-scene-XXXXXX";
-    const std::string root = mkdtemp(pattern);
-    auto write = [&](const std::string& relative, const std::string& text) {
-        const std::filesystem::path path = std::filesystem::path(root) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    };
-    std::filesystem::create_directories(root + "/bin");
-    write("res/initStart/veskinit.xml",
-          R"(<INIT initial="main"><S id="main"><LOADPATH dir="levels/main/"/></S></INIT>)");
-    write("res/global/log.lua", kLogScript);
-    write("res/levels/main/start.lua", "note('level script')");
-    write("res/levels/main/screen.xml", R"(<VESK><SCREEN id="main"><IMAGE id="img" src="pic.png"/></SCREEN></VESK>)");
-    ResourcePaths::setExeDirForTesting(String(root + "/bin"));
-    ResourcePaths::clearSearchPathsForTesting();
+    GameFolder game;
+    game.write("res/initStart/veskinit.xml",
+               R"(<INIT initial="main"><S id="main"><LOADPATH dir="levels/main/"/></S></INIT>)");
+    game.write("res/global/log.lua", kLogScript);
+    game.write("res/levels/main/start.lua", "note('level script')");
+    game.write("res/levels/main/screen.xml",
+               R"(<VESK><SCREEN id="main"><IMAGE id="img" src="pic.png"/></SCREEN></VESK>)");
     {
         ResourceManager* manager = ResourceManager::getInstance(0);
         manager->setBundle("res");
@@ -192,10 +185,6 @@ TEST_F(ScreensTest, LoadsFromAFolderOnDiskThroughTheResourceManager) {
         engine.reset();
     }
     ResourceManager::destroyInstances();
-    ResourcePaths::setExeDirForTesting(String());
-    ResourcePaths::clearSearchPathsForTesting();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ void VeskPaintCallback::load(XmlElement* element, int depth) {
 void VeskPaintCallback::paint(Graphics& g) {
     VeskEngine* e = VeskEngine::instance();
     VeskListener* listener = e ? e->listener() : nullptr;
-    if (!listener) return;
+    // The parent's walk hands code-paint children straight here, so their
+    // own visible bit is checked here: a hidden paint area is not painted.
+    if (!listener || !isVisible()) return;
     // Reached straight from the parent's walk: the screen position may be stale.
     recompute(true);
     const float saved = g.alpha();
