@@ -35,6 +35,18 @@ CacheState& cache() {
     return *s;
 }
 
+// The memory categories an image accounts its pixels under.
+constexpr const char* kImageMemory[] = {"IMMUT_IMG_MEM", "VIDEO_MEM"};
+
+void swapPointerIn(std::vector<Image*>& list, Image* a, Image* b) {
+    for (Image*& entry : list) {
+        if (entry == a)
+            entry = b;
+        else if (entry == b)
+            entry = a;
+    }
+}
+
 GfxTexture* createDeviceTexture(int width, int height, GfxFormat format, GfxTextureKind kind) {
     GfxDevice* device = Graphics::device();
     return device ? device->createTexture(width, height, format, kind) : nullptr;
@@ -119,8 +131,7 @@ Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
     }
     if (width > 0 && height > 0) {
         const int64_t bytesUsed = int64_t(width) * int64_t(height) * 4;
-        image->addUsage("IMMUT_IMG_MEM", bytesUsed);
-        image->addUsage("VIDEO_MEM", bytesUsed);
+        for (const char* category : kImageMemory) image->addUsage(category, bytesUsed);
     }
     return image;
 }
@@ -128,8 +139,7 @@ Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
 Image* Image::fromBytes(const String& name, const uint8_t* bytes, size_t length, bool registerIt) {
     Image* image = fromBytes(bytes, length);
     image->name_ = name;
-    if (registerIt) ImageCache::registerImage(name, image);
-    return image;
+    return registerIt ? ImageCache::registerImage(name, image) : image;
 }
 
 Image* Image::fromAtlasEntry(const AtlasEntry& entry) {
@@ -155,11 +165,9 @@ Image* Image::fromAtlasEntry(const AtlasEntry& entry) {
         image->uPerPixel_ = entry.atlas->uPerPixel_ * entry.scale;
         image->vPerPixel_ = entry.atlas->vPerPixel_ * entry.scale;
     }
-    if (!entry.name.isEmpty()) {
-        image->name_ = entry.name;
-        ImageCache::registerImage(entry.name, image);
-    }
-    return image;
+    if (entry.name.isEmpty()) return image;
+    image->name_ = entry.name;
+    return ImageCache::registerImage(entry.name, image);
 }
 
 bool Image::makeBlankTexture() {
@@ -204,8 +212,7 @@ Image* Image::createContainer(const String& name) {
     Image* image = new Image();
     image->width_ = image->height_ = 0;
     image->name_ = name;
-    if (!name.isEmpty()) ImageCache::registerImage(name, image);
-    return image;
+    return name.isEmpty() ? image : ImageCache::registerImage(name, image);
 }
 
 Image::~Image() {
@@ -219,6 +226,46 @@ Image::~Image() {
     releaseTexture();
     for (int i = 0; i < 4; ++i)
         if (ownsTiles_[i]) delete tiles_[i];
+}
+
+void Image::swapPictureWith(Image& other) {
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(trimLeft_, other.trimLeft_);
+    std::swap(trimRight_, other.trimRight_);
+    std::swap(trimTop_, other.trimTop_);
+    std::swap(trimBottom_, other.trimBottom_);
+    std::swap(pitchPixels_, other.pitchPixels_);
+    std::swap(rows_, other.rows_);
+    std::swap(u0_, other.u0_);
+    std::swap(u1_, other.u1_);
+    std::swap(v0_, other.v0_);
+    std::swap(v1_, other.v1_);
+    std::swap(scale_, other.scale_);
+    std::swap(uPerPixel_, other.uPerPixel_);
+    std::swap(vPerPixel_, other.vPerPixel_);
+    std::swap(atlasFlag_, other.atlasFlag_);
+    std::swap(isSurface_, other.isSurface_);
+    std::swap(mutable_, other.mutable_);
+    std::swap(onTargetList_, other.onTargetList_);
+    std::swap(surface_, other.surface_);
+    std::swap(atlas_, other.atlas_);
+    std::swap(texture_, other.texture_);
+    std::swap(textureRef_, other.textureRef_);
+    std::swap(tiles_, other.tiles_);
+    std::swap(ownsTiles_, other.ownsTiles_);
+    for (const char* category : kImageMemory) {
+        const int64_t mine = usage(category), theirs = other.usage(category);
+        releaseUsage(category);
+        other.releaseUsage(category);
+        addUsage(category, theirs);
+        other.addUsage(category, mine);
+    }
+    // A blank picture is recreated after a device reset, and a placeholder
+    // made on a loading thread waits to be painted: those entries follow the
+    // picture to its new object.
+    swapPointerIn(cache().renderTargets, this, &other);
+    swapPointerIn(cache().pendingPlaceholders, this, &other);
 }
 
 void Image::releaseTexture() {
@@ -318,23 +365,37 @@ Image* ImageCache::find(const String& name) {
 
 bool ImageCache::exists(const String& name) { return find(name) != nullptr; }
 
-void ImageCache::registerImage(const String& name, Image* image) {
-    if (!image) return;
-    Image* previous = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(cache().imageLock);
+Image* ImageCache::registerImage(const String& name, Image* image) {
+    if (!image) return nullptr;
+    // Looks up the image cached under name; a new name (or the same object
+    // again) is simply put into the cache. Returns the other cached image.
+    auto putUnlessTaken = [&]() -> Image* {
         auto& images = cache().images;
         const int index = images.indexOf(name);
-        if (index >= 0) {
-            previous = images.valueAt(index);
-            if (previous == image) previous = nullptr;
-        }
+        if (index >= 0 && images.valueAt(index) != image) return images.valueAt(index);
         image->name_ = name;
         images.put(name, image);
+        return nullptr;
+    };
+    {
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        if (!putUnlessTaken()) return image;
+    }
+    // The cached object may be held anywhere, so it stays and takes the new
+    // picture over. The swap happens under the graphics lock, taken before
+    // the image lock as the drawing thread does, so no frame sees half of it.
+    Image* kept = nullptr;
+    {
+        GraphicsLock graphics(graphicsLock());
+        std::lock_guard<std::mutex> lock(cache().imageLock);
+        kept = putUnlessTaken();
+        if (!kept) return image;  // removed meanwhile: image took the free name
+        kept->swapPictureWith(*image);
     }
     // Deleted outside the image lock: releasing a texture takes the graphics
     // lock, which the drawing thread holds while it looks images up.
-    delete previous;
+    delete image;
+    return kept;
 }
 
 Image* ImageCache::get(const String& name, bool placeholder) {

@@ -37,17 +37,19 @@ public:
     // decode give an image without texture (size from the header when it
     // could be read, else -1 x -1).
     static Image* fromBytes(const uint8_t* bytes, size_t length);
-    // Same, naming the image; register puts it into the cache (replacing and
-    // deleting an image of that name).
+    // Same, naming the image; register puts it into the cache (see
+    // ImageCache::registerImage) and returns the cached object.
     static Image* fromBytes(const String& name, const uint8_t* bytes, size_t length, bool registerIt);
-    // A picture sharing an atlas page's texture; registered when named.
+    // A picture sharing an atlas page's texture; registered when named,
+    // returning the cached object.
     static Image* fromAtlasEntry(const AtlasEntry& entry);
     // A blank 32-bit texture of exactly width x height, cleared to
     // transparent black: a render target (mutable false) or a CPU-written
     // dynamic texture (mutable true). Null when the texture can't be made.
     // Recreated (blank again) after a device reset.
     static Image* createBlank(int width, int height, bool isMutable);
-    // A picture without texture for tiles; registered when named.
+    // A picture without texture for tiles; registered when named, returning
+    // the cached object.
     static Image* createContainer(const String& name);
 
     // ---- fields -----------------------------------------------------------
@@ -105,6 +107,10 @@ private:
     void releaseTexture();
     void paintPlaceholder();
     void setTexture(GfxTexture* texture);
+    // Exchanges everything that makes up the picture (size, texture, surface,
+    // atlas, tiles, memory accounting, render-target and placeholder list
+    // entries) with other; the name stays. Under the graphics lock.
+    void swapPictureWith(Image& other);
 
     String name_;
     int width_ = -1, height_ = -1;
@@ -137,8 +143,12 @@ public:
     // again; else, with placeholder, a 200 x 50 magenta picture with the
     // name written on it (registered under the name); else null.
     static Image* get(const String& name, bool placeholder);
-    // Registers (replacing and deleting a previous image of that name).
-    static void registerImage(const String& name, Image* image);
+    // Registers image under name and returns the cached object. When another
+    // image is cached under that name it may be held (a placeholder handed
+    // out before its atlas was read, a tile, an atlas page): that object
+    // stays in the cache, at its position, and takes image's picture over;
+    // image is deleted with the older picture and must not be used again.
+    static Image* registerImage(const String& name, Image* image);
     // The entry point for the resource manager's ".png"/".dds" loader.
     static Image* registerImageFromBytes(const String& name, const uint8_t* bytes, size_t length) {
         return Image::fromBytes(name, bytes, length, true);

@@ -46,8 +46,10 @@ private:
 };
 
 // A thread object: start() runs execute() and then cleanup() on a new
-// thread; waitFor() joins it. Derived classes must call waitFor() in their
-// own destructor so execute() never runs on a half-destroyed object.
+// thread; waitFor() joins it. It runs once: not started -> running ->
+// finished, and a later start() (even after waitFor()) does nothing.
+// Derived classes must call waitFor() in their own destructor so execute()
+// never runs on a half-destroyed object.
 class Thread {
 public:
     virtual ~Thread() { waitFor(); }
@@ -56,7 +58,7 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     void start() {
-        if (thread_.joinable()) return;
+        if (started_.exchange(true, std::memory_order_acq_rel)) return;
         running_.store(true, std::memory_order_release);
         thread_ = std::thread([this] {
             execute();
@@ -76,5 +78,6 @@ protected:
 
 private:
     std::thread thread_;
+    std::atomic<bool> started_{false};
     std::atomic<bool> running_{false};
 };

@@ -100,6 +100,10 @@ Result decodeInto(const uint8_t* member, int64_t length, uint8_t* out, int64_t o
         // the trailer announced.
         return status == Z_BUF_ERROR && outputFull ? Result::sizeMismatch : Result::badData;
     }
+    // The deflate data must end right at the trailer. Anything between
+    // (a second member, stray bytes) would be dropped while the trailer, which
+    // belongs to the last of it, could still match what was decoded.
+    if (z.avail_in != 0) return Result::trailingData;
     if (int64_t(produced) != size) return Result::sizeMismatch;
     const uint32_t expectedCrc = littleEndian32(member + length - 8);
     const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), out, static_cast<uInt>(size)));
@@ -124,6 +128,7 @@ const char* describe(Result result) {
     case Result::sizeMismatch: return "decoded size differs from the ISIZE trailer";
     case Result::crcMismatch: return "CRC-32 mismatch";
     case Result::tooLarge: return "announced size out of range";
+    case Result::trailingData: return "bytes between the deflate data and the trailer";
     }
     return "unknown";
 }

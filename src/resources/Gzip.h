@@ -5,10 +5,11 @@
 
 // Decoding of one gzip member held in memory (header, deflate data, CRC-32
 // and ISIZE trailer). The output is sized from the ISIZE trailer and never
-// grows past it.
+// grows past it. The deflate data must fill the space up to the trailer, so
+// a second member or stray bytes are refused, not silently dropped.
 namespace Gzip {
 
-enum class Result { ok, badHeader, badData, sizeMismatch, crcMismatch, tooLarge };
+enum class Result { ok, badHeader, badData, sizeMismatch, crcMismatch, tooLarge, trailingData };
 
 // The uncompressed size that the trailer announces, or -1 when the member
 // is too short to have one or announces more than a resource may hold.

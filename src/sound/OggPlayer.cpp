@@ -157,10 +157,11 @@ int OggPlayer::decodeInto(uint8_t* data, int bytes, bool* ended) {
             *ended = true;
             break;
         }
-        // A chained stream whose next part has another layout cannot be
-        // played through this buffer; end the clip where the layout changes.
+        // A chained stream whose next part has another layout (channel
+        // count or sample rate) cannot be played through this buffer; end
+        // the clip where the layout changes.
         vorbis_info* info = ov_info(&decoder_, link);
-        if (!info || info->channels != channels_) {
+        if (!info || info->channels != channels_ || info->rate != sampleRate_) {
             *ended = true;
             break;
         }

@@ -65,11 +65,14 @@ void HTTPClient::execute() {
             relax(kRetryDelayMs);
             continue;
         }
-        exchange();
+        // A server that takes the connection but gives no answer (closes at
+        // once, stays silent, sends garbage) is tried again after the same
+        // pause as one that refuses it, never in a tight loop.
+        if (!exchange() && !stopping()) relax(kRetryDelayMs);
     }
 }
 
-void HTTPClient::exchange() {
+bool HTTPClient::exchange() {
     // The first request stays in the queue (and so stays alive) until this
     // thread removes it; enqueue only appends.
     HTTPRequest* request;
@@ -86,19 +89,19 @@ void HTTPClient::exchange() {
         written = length > 0 && connection_.writeBytes(text, length);
     }
     if (!written) {
-        // Sent again on a fresh connection in the next pass.
+        // Sent again on a fresh connection after the pause.
         connection_.close();
-        return;
+        return false;
     }
     if (!connection_.waitForData(answerTimeoutMs_.load(std::memory_order_relaxed))) {
         if (!stopping() && handler_) handler_->onTimeout(connection_.host());
         connection_.close();
-        return;
+        return false;
     }
     HTTPResponse response;
     if (!response.read(connection_)) {
         connection_.close();
-        return;
+        return false;
     }
     if (handler_) handler_->onResponse(*request, response);
     {
@@ -106,6 +109,7 @@ void HTTPClient::exchange() {
         queue_.pop_front();
     }
     drainAndClose();
+    return true;
 }
 
 void HTTPClient::drainAndClose() {

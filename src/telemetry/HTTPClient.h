@@ -23,7 +23,8 @@ public:
 
 // Sends queued requests to one host, one at a time and in order, from a
 // thread of its own. A request leaves the queue only once a response to it
-// has been read; otherwise it is sent again on a fresh connection.
+// has been read; otherwise it is sent again on a fresh connection, after the
+// same pause as follows a refused connection.
 class HTTPClient : public Thread {
 public:
     static constexpr int kDefaultMaxQueue = 100;
@@ -54,7 +55,9 @@ protected:
 
 private:
     void relax(int milliseconds);
-    void exchange();
+    // Sends the first queued request and reads its answer; false when no
+    // response was read (the request stays queued).
+    bool exchange();
     void drainAndClose();
     bool stopping() const { return stop_.load(std::memory_order_acquire); }
 

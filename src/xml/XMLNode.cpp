@@ -498,6 +498,12 @@ XMLNode XMLNode::parseString(const char* text, const char* tag, XMLResults* resu
         if (results) *results = XMLResults{eXMLErrorNoElements, 0, 0};
         return XMLNode();
     }
+    // A UTF-8 byte-order mark, as some editors write at the start of a file,
+    // is not part of the document: kept, it would become text of the top
+    // node and hide the root element. Positions are counted after it.
+    if (static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+        static_cast<unsigned char>(text[2]) == 0xBF)
+        text += 3;
     auto top = std::make_shared<XMLNodeData>();
     XMLParser parser(text);
     parser.parseInto(top);

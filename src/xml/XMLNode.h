@@ -54,7 +54,8 @@ class XMLNode {
 public:
     XMLNode() = default;
 
-    // Parses a whole zero-terminated text held in memory. When tag is given
+    // Parses a whole zero-terminated text held in memory; a UTF-8 byte-order
+    // mark at its start is skipped. When tag is given
     // and the top element has another name, the reader looks for an element
     // of that name below it (through declarations). results may be null.
     static XMLNode parseString(const char* text, const char* tag = nullptr, XMLResults* results = nullptr);

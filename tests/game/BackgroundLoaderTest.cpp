@@ -49,6 +49,10 @@ TEST(BackgroundLoader, RunsLoadOnceOnItsOwnThread) {
     loader.waitfor();
     EXPECT_EQ(work.runs.load(), 1);
     EXPECT_NE(work.loaderThread, std::this_thread::get_id());
+    // Finished and waited for: a loader is never restarted.
+    loader.start();
+    loader.waitfor();
+    EXPECT_EQ(work.runs.load(), 1);
 }
 
 TEST(BackgroundLoader, DestroyingAStartedLoaderWaitsForTheLoadToFinish) {

@@ -174,7 +174,7 @@ TEST_F(ImageFixture, DevicesWithoutCompressedTexturesGetDecodedPixels) {
     device->unlockTexture(image->texture());
 }
 
-TEST_F(ImageFixture, RegisteringUnderAnExistingNameDeletesTheOlderImage) {
+TEST_F(ImageFixture, RegisteringUnderAnExistingNameReplacesTheOlderPicture) {
     const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
     const int texturesBefore = device->liveTextures();
     Image* first = Image::fromBytes(String("images\\a.png"), png.data(), png.size(), true);
@@ -183,7 +183,7 @@ TEST_F(ImageFixture, RegisteringUnderAnExistingNameDeletesTheOlderImage) {
     EXPECT_EQ(device->liveTextures(), texturesBefore + 2);
     Image* second = ImageCache::registerImageFromBytes("images\\a.png", png.data(), png.size());
     EXPECT_EQ(ImageCache::find("images\\a.png"), second);
-    EXPECT_EQ(device->liveTextures(), texturesBefore + 2) << "the older image and its texture are gone";
+    EXPECT_EQ(device->liveTextures(), texturesBefore + 2) << "the older picture and its texture are gone";
     EXPECT_EQ(ImageCache::count(), 2);
     EXPECT_EQ(ImageCache::at(0), second) << "the replacement keeps the position";
     EXPECT_TRUE(ImageCache::exists("images\\b.png"));
@@ -209,6 +209,67 @@ TEST_F(ImageFixture, AtlasPicturesShareThePageTexture) {
     EXPECT_EQ(device->liveTextures(), texturesBefore + 1);
     ImageCache::registerImage("images\\icon.png", Image::createContainer(""));
     EXPECT_EQ(device->liveTextures(), texturesBefore);
+}
+
+// A scene asks for a picture before its atlas has been read and keeps the
+// placeholder it gets; the atlas then registers the real picture under that
+// name. The holder's pointer must stay valid and show the real picture.
+TEST_F(ImageFixture, APictureRegisteredOverAHeldPlaceholderReachesItsHolder) {
+    for (bool paintedAtOnce : {true, false}) {
+        SCOPED_TRACE(paintedAtOnce ? "placeholder made on the drawing thread" : "placeholder made on a loading thread");
+        Image* held = nullptr;
+        if (paintedAtOnce) {
+            held = ImageCache::get("images\\late.png", true);
+        } else {
+            std::thread loader([&] { held = ImageCache::get("images\\late.png", true); });
+            loader.join();
+        }
+        ASSERT_NE(held, nullptr);
+        ASSERT_TRUE(held->isSurface());
+        const int texturesWithPlaceholder = device->liveTextures();
+
+        const auto png = makeSolidPng(64, 64, 0xFFFFFFFFu);
+        std::unique_ptr<Image> page(Image::fromBytes(png.data(), png.size()));
+        AtlasEntry entry;
+        entry.atlas = page.get();
+        entry.name = "images\\late.png";
+        entry.storedWidth = 16;
+        entry.storedHeight = 8;
+        entry.trimLeft = 2;
+        entry.u1 = 0.25f;
+        entry.v1 = 0.125f;
+        Image* arrived = ImageCache::createAtlasImage(entry);
+
+        EXPECT_EQ(arrived, held) << "the object handed out stays the cached one";
+        EXPECT_EQ(ImageCache::find("images\\late.png"), held);
+        EXPECT_EQ(held->width(), 18);
+        EXPECT_EQ(held->height(), 8);
+        EXPECT_EQ(held->trimLeft(), 2);
+        EXPECT_FLOAT_EQ(held->u1(), 0.25f);
+        EXPECT_EQ(held->texture(), page->texture());
+        EXPECT_EQ(held->atlas(), page.get());
+        EXPECT_FALSE(held->isSurface());
+        EXPECT_EQ(held->drawingSurface(), nullptr);
+        EXPECT_EQ(device->liveTextures(), texturesWithPlaceholder) << "placeholder texture gone, page texture added";
+
+        // No longer a render target or a pending placeholder: a device reset
+        // and the next scene leave the atlas picture alone, and drawing it
+        // binds the page texture.
+        Image::releaseRenderTargets();
+        Image::restoreRenderTargets();
+        EXPECT_EQ(held->texture(), page->texture());
+        device->clearRecords();
+        graphics->beginScene();
+        graphics->drawImage(held, 0, 0);
+        graphics->endScene();
+        const GfxRecordingDevice::DrawCall* pageCall = nullptr;
+        for (const auto& call : device->drawCalls())
+            if (call.texture == page->texture()) pageCall = &call;
+        ASSERT_NE(pageCall, nullptr);
+        for (const auto& call : device->drawCalls())
+            EXPECT_EQ(call.target, pageCall->target) << "no placeholder is painted into a surface";
+        ImageCache::clear();
+    }
 }
 
 TEST_F(ImageFixture, QuadTilesAssembleIntoTheirParent) {

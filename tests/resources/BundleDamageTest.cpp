@@ -115,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                                }),
                                1, -1},
                       GzipCase{"CutShort", changed([](auto& m) { m.erase(m.begin() + 14, m.end() - 8); }), 1, -1},
+                      // The first member decodes to the size and CRC that the
+                      // second member's trailer announces; the rest would be lost.
+                      GzipCase{"SameMemberTwice", changed([](auto& m) {
+                                   const std::vector<uint8_t> once = m;
+                                   m.insert(m.end(), once.begin(), once.end());
+                               }),
+                               1, -1},
+                      GzipCase{"BytesAfterTheDeflateData", changed([](auto& m) {
+                                   m.insert(m.end() - 8, {0x00, 0x00});
+                               }),
+                               1, -1},
                       GzipCase{"TooShortForATrailer",
                                [] {
                                    return std::vector<uint8_t>{0x1f, 0x8b, 8, 0};

@@ -40,7 +40,8 @@ int seekFn(void* src, ogg_int64_t offset, int whence) {
 long tellFn(void* src) { return long(static_cast<Reader*>(src)->position); }
 }  // namespace
 
-std::vector<unsigned char> encodeOgg(const std::vector<float>& samples, int rate, int channels, long bitrate) {
+std::vector<unsigned char> encodeOgg(const std::vector<float>& samples, int rate, int channels, long bitrate,
+                                     int serial) {
     std::vector<unsigned char> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -57,7 +58,7 @@ std::vector<unsigned char> encodeOgg(const std::vector<float>& samples, int rate
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 12345);
+    ogg_stream_init(&os, serial);
 
     ogg_packet header, comments, codebooks;
     vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
@@ -106,7 +107,7 @@ std::vector<unsigned char> encodeOgg(const std::vector<float>& samples, int rate
     return out;
 }
 
-std::vector<unsigned char> encodeSineOgg(const SineClip& clip) {
+std::vector<unsigned char> encodeSineOgg(const SineClip& clip, int serial) {
     const int frames = int(std::lround(clip.seconds * clip.rate));
     std::vector<float> samples(size_t(frames) * clip.channels);
     const double step = 2.0 * M_PI * clip.frequency / clip.rate;
@@ -114,7 +115,7 @@ std::vector<unsigned char> encodeSineOgg(const SineClip& clip) {
         float v = clip.amplitude * float(std::sin(step * f));
         for (int c = 0; c < clip.channels; ++c) samples[size_t(f) * clip.channels + c] = v;
     }
-    return encodeOgg(samples, clip.rate, clip.channels, clip.bitrate);
+    return encodeOgg(samples, clip.rate, clip.channels, clip.bitrate, serial);
 }
 
 DecodedClip decodeOgg(const std::vector<unsigned char>& data) {
@@ -123,6 +124,12 @@ DecodedClip decodeOgg(const std::vector<unsigned char>& data) {
     ov_callbacks cb{readFn, seekFn, nullptr, tellFn};
     OggVorbis_File vf;
     if (ov_open_callbacks(&reader, &vf, nullptr, 0, cb) != 0) return clip;
+    // Opening a chained file leaves the decoder in its last part; read from
+    // the first sample of the first part.
+    if (ov_pcm_seek(&vf, 0) != 0) {
+        ov_clear(&vf);
+        return clip;
+    }
     vorbis_info* info = ov_info(&vf, -1);
     clip.channels = info->channels;
     clip.rate = int(info->rate);

@@ -17,9 +17,11 @@ struct SineClip {
     long bitrate = 0;
 };
 
-std::vector<unsigned char> encodeSineOgg(const SineClip& clip);
-// Encodes interleaved float samples in -1..1.
-std::vector<unsigned char> encodeOgg(const std::vector<float>& samples, int rate, int channels, long bitrate = 0);
+std::vector<unsigned char> encodeSineOgg(const SineClip& clip, int serial = 12345);
+// Encodes interleaved float samples in -1..1. Parts of a chained file need
+// serial numbers of their own.
+std::vector<unsigned char> encodeOgg(const std::vector<float>& samples, int rate, int channels, long bitrate = 0,
+                                     int serial = 12345);
 
 struct DecodedClip {
     bool ok = false;

@@ -448,6 +448,39 @@ TEST_F(SoundModuleTest, BuffersThatCannotBeMadeAreLoggedAndStaySilent) {
     setLogEchoToStderr(true);
 }
 
+// A chained file (Ogg streams one after the other) whose next part has
+// another layout cannot go on through the same voice: the clip ends where the
+// layout changes. A next part of the same layout plays on.
+TEST_F(SoundModuleTest, ChainedClipEndsWhereTheLayoutChanges) {
+    const std::vector<unsigned char> first = encodeSineOgg({1000.0, 0.25, kRate, 2, 0.5f, 0}, 1);
+    struct Case {
+        const char* what;
+        SineClip next;
+        bool playsOn;
+    } cases[] = {
+        {"same layout", {500.0, 0.25, kRate, 2, 0.5f, 0}, true},
+        {"another sample rate", {500.0, 0.25, kRate / 2, 2, 0.5f, 0}, false},
+        {"another channel count", {500.0, 0.25, kRate, 1, 0.5f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> chained = first;
+        const std::vector<unsigned char> next = encodeSineOgg(c.next, 2);
+        chained.insert(chained.end(), next.begin(), next.end());
+        // The reference decoder reads on through every part.
+        const DecodedClip expected = decodeOgg(c.playsOn ? chained : first);
+        ASSERT_TRUE(expected.ok);
+        for (bool streamed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (streamed ? ", streamed" : ""));
+            const int id = add("chained.ogg", chained, streamed);
+            const int from = mark();
+            playEffect(id, false, 1.0f, 0.0f);
+            run(1.0);
+            expectClipAt(expected, from, mark() - from, false);
+            EXPECT_FALSE(isSoundPlaying(id));
+        }
+    }
+}
+
 // ---------------------------------------------------------------- streaming
 
 TEST_F(SoundModuleTest, LoopingStreamsContinueWithoutAGap) {

@@ -1,5 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -391,6 +397,53 @@ TEST(HTTPClient, FaultyAnswersLeaveTheRequestQueuedForAnotherTry) {
         EXPECT_EQ(requests[0], requests[1]);
         EXPECT_TRUE(waitForEmptyQueue(client));
     }
+}
+
+// A server that takes every connection and closes it before reading a byte:
+// each attempt fails after the connect succeeded. The client must pause
+// between attempts as it does after a refused connect, not hammer the server.
+TEST(HTTPClient, ServerThatClosesAtOnceIsRetriedWithAPause) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    std::atomic<int> accepted{0};
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop.load()) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0) continue;
+            ++accepted;
+            ::close(connection);
+        }
+    });
+
+    RecordingHandler handler;
+    {
+        HTTPClient client(&handler);
+        client.setHost("127.0.0.1", ntohs(address.sin_port));
+        client.enqueue(*postRequest("/closed", "x"));
+        client.start();
+        for (int waited = 0; waited < kWait && accepted.load() == 0; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GE(accepted.load(), 1);
+        // One and a half pauses after the first attempt: room for one more,
+        // and one more again for scheduling slack.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * HTTPClient::kRetryDelayMs / 2));
+        EXPECT_LE(accepted.load(), 3);
+        EXPECT_EQ(client.queuedCount(), 1) << "the request waits for a real answer";
+    }
+    stop = true;
+    server.join();
+    ::close(listener);
+    EXPECT_TRUE(handler.answersNow().empty());
 }
 
 TEST(HTTPClient, SilentServerTimesOutAndTheRequestIsSentAgain) {

@@ -70,7 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"unclosed_start_tag_at_end", "<a b=1", 1, false, "a", 0},
                       ParseCase{"two_roots", "<a/><b/>", 0, false, "<unnamed>", 2},
                       ParseCase{"doctype_with_subset", "<!DOCTYPE a [<!ENTITY x 'y'>]><a/>", 0, false, "<unnamed>", 1},
-                      ParseCase{"case_insensitive_end_tag", "<Style></STYLE>", 0, false, "Style", 0}),
+                      ParseCase{"case_insensitive_end_tag", "<Style></STYLE>", 0, false, "Style", 0},
+                      // A UTF-8 byte-order mark, as some editors save it, is
+                      // not text of the document.
+                      ParseCase{"byte_order_mark_before_root", "\xEF\xBB\xBF<a><b/><c/></a>", 0, false, "a", 2},
+                      ParseCase{"byte_order_mark_before_declaration",
+                                "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<StyleTags><STYLE/></StyleTags>", 0, false, "xml",
+                                1},
+                      ParseCase{"byte_order_mark_alone", "\xEF\xBB\xBF", 2, false, "<unnamed>", 0}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.label); });
 
 TEST(XMLNode, NullTextIsCodeNineWithoutPosition) {
@@ -105,6 +112,7 @@ TEST(XMLNode, PositionOfProblemCountsLinesAndColumns) {
         {"<a>\n  <b>\n</c>", 6, 3, 1},
         {"<a>\n\n   x &nope; y</a>", 12, 3, 6},
         {"<a><b>\n\n  </a>", 1, 3, 3},
+        {"\xEF\xBB\xBF<a></b>", 6, 1, 4},  // the byte-order mark takes no column
     };
     for (const Case& c : cases) {
         XMLResults r;
