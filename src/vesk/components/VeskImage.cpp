@@ -21,8 +21,9 @@ Image* notFoundPicture(const String& src) {
         surface->setColour(0xFFFFFFFFu);
         surface->drawText(name, 10, 10, 0);
     }
-    ImageCache::registerImage(name, picture);
-    return picture;
+    // The cache may already hold a picture of this name (another thread
+    // registered it meanwhile): it answers the object that stays.
+    return ImageCache::registerImage(name, picture);
 }
 
 }  // namespace
