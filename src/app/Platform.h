@@ -72,6 +72,8 @@ unsigned displayHeight();
 int offsetX();
 int offsetY();
 bool isMinimised();
+// On the main thread the title applies at once; from any other thread it
+// waits for the frame loop's next iteration (the last one set wins).
 void setWindowTitle(const char* title);
 void setWindowIcon(int resourceId);
 void copyToClipboard(const char* text);

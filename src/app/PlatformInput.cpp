@@ -249,23 +249,30 @@ void pollMouse() {
         DesignScale scale = currentDesignScale();
         int width = clientWidth();
         int height = clientHeight();
-        for (int i = 0; i < count && !released; ++i) {
+        for (int i = 0; i < count; ++i) {
             const MouseRecord& record = records[i];
             switch (record.object) {
             case MouseObject::AxisX:
             case MouseObject::AxisY: {
+                // Once the virtual cursor has left the window, movement is
+                // the system cursor's business.
+                if (released) break;
                 bool horizontal = record.object == MouseObject::AxisX;
-                // Once the virtual cursor has left the window the rest of
-                // this read belonged to the captured cursor and is dropped.
                 released = !moveAlongAxis(scale, horizontal, record.data, horizontal ? width : height);
                 break;
             }
             case MouseObject::Button0:
             case MouseObject::Button1:
             case MouseObject::Button2: {
+                bool pressed = (record.data & kButtonHeldBit) != 0;
+                // After the cursor has left, a release still ends what the
+                // game saw begin (a drag out of the window must not stay
+                // active), but a press outside the window is not the
+                // game's: its release would never reach it.
+                if (released && pressed) break;
                 // Buttons are numbered from 1 (left, right, middle).
                 int button = static_cast<int>(record.object) - static_cast<int>(MouseObject::Button0) + 1;
-                dispatchButton(scale, button, (record.data & kButtonHeldBit) != 0);
+                dispatchButton(scale, button, pressed);
                 break;
             }
             case MouseObject::Other: break;
@@ -274,6 +281,14 @@ void pollMouse() {
     }
 
     if (!released) parkSystemCursor(*native);
+}
+
+void releaseMouseInPlace() {
+    PlatformState& state = platformState();
+    if (!state.native || !state.mouse.captured) return;
+    state.native->unacquireMouse();
+    state.mouse.captured = false;
+    if (state.listeners.motion) state.listeners.motion->mouseExited(state.mouse.record);
 }
 
 void releaseMouse(int x, int y) {

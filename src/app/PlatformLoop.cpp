@@ -1,6 +1,8 @@
 // The shell's entry points and frame loop: start-up, registration of the
 // engine's parts, the loop itself, window messages, quitting and shutdown.
 
+#include <thread>
+
 #include "app/Canvas.h"
 #include "app/PlatformInternal.h"
 
@@ -53,9 +55,12 @@ void followMinimising(NativePlatform& native) {
 }
 
 // Polls the captured mouse, or captures it when the system cursor has come
-// over the client area (edges included).
+// over the client area (edges included), while the window has the focus.
 void followMouse(NativePlatform& native) {
     PlatformState& state = platformState();
+    // Another window is in front: the cursor is the system's, even where it
+    // lies over this window.
+    if (!state.loop.focused) return;
     if (state.mouse.captured) {
         pollMouse();
         return;
@@ -99,6 +104,7 @@ bool platformInit(NativePlatform* native, unsigned designWidth, unsigned designH
     display.offsetX = 0;
     display.offsetY = 0;
     display.fullscreen = true;
+    state.loop.mainThread = std::this_thread::get_id();
     state.settings.keyPath = settingsKeyPath ? settingsKeyPath : "";
     state.window.title = title ? title : "";
     // No gamepad state has been read yet.
@@ -157,6 +163,8 @@ int runMainLoop() {
     bool firstFrame = true;
 
     while (state.loop.running) {
+        applyPendingTitle();
+
         // Every waiting message is handled before the next frame.
         WindowMessage message;
         if (native->peekMessage(message)) {
@@ -217,10 +225,15 @@ void handleWindowMessage(const WindowMessage& message) {
     switch (message.kind) {
     case WindowMessageKind::Destroy: postQuitAndStop(); break;
     case WindowMessageKind::SetFocus:
+        // The next frame captures the mouse again once the cursor is over
+        // the client area.
+        state.loop.focused = true;
         if (sound.focusChanged) sound.focusChanged(true);
         if (state.listeners.canvas) state.listeners.canvas->focusGained();
         break;
     case WindowMessageKind::KillFocus:
+        state.loop.focused = false;
+        releaseMouseInPlace();
         if (sound.focusChanged) sound.focusChanged(false);
         if (state.listeners.canvas) state.listeners.canvas->focusLost();
         break;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "app/PlatformInternal.h"
 
 namespace {
@@ -19,7 +21,29 @@ void resetPlatformState() {
     state.gamepads = PlatformState::Gamepads{};
     state.modeChange = PlatformState::ModeChange{};
     state.settings = PlatformState::Settings{};
+    state.pendingTitle.clear();
     soundHooks = SoundHooks{};
+}
+
+void PendingTitle::store(const char* title) {
+    std::lock_guard<std::mutex> guard(lock_);
+    title_ = title ? title : "";
+    waiting_ = true;
+}
+
+bool PendingTitle::take(std::string& out) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!waiting_) return false;
+    out = std::move(title_);
+    title_.clear();
+    waiting_ = false;
+    return true;
+}
+
+void PendingTitle::clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    title_.clear();
+    waiting_ = false;
 }
 
 void setSoundHooks(const SoundHooks& hooks) { soundHooks = hooks; }

@@ -1,13 +1,31 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/InputEvents.h"
 #include "platform/Display.h"
 #include "platform/window/NativePlatform.h"
 
 class Canvas;
+
+// A window title set on a thread other than the main one, held until the
+// frame loop gives it to the window on the main thread (the window system
+// is only ever called from there). Only the latest title waits.
+class PendingTitle {
+public:
+    void store(const char* title);
+    // Moves the waiting title into out; false when none waits.
+    bool take(std::string& out);
+    void clear();
+
+private:
+    std::mutex lock_;
+    bool waiting_ = false;
+    std::string title_;
+};
 
 // The application shell's one module-wide state, grouped by concern. The
 // shell's free functions (app/Platform.h) keep it; the engine and the tests
@@ -29,6 +47,13 @@ struct PlatformState {
         // as "minimised" makes the first frame of a shown window count as a
         // restore (cursor to 0, 0 and focusGained).
         bool wasMinimised = true;
+        // Whether the window has the input focus. The window is shown,
+        // raised and focused at start-up; the focus messages keep this up
+        // to date. Without the focus the mouse is neither captured nor
+        // polled, and the system cursor is left where the player puts it.
+        bool focused = true;
+        // The thread that started the platform and runs the loop.
+        std::thread::id mainThread;
     };
 
     // The window on the desktop; the position and the console placement are
@@ -100,6 +125,7 @@ struct PlatformState {
     Gamepads gamepads;
     ModeChange modeChange;
     Settings settings;
+    PendingTitle pendingTitle;  // holds a lock: cleared, never assigned
 };
 
 PlatformState& platformState();

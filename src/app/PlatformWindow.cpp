@@ -2,6 +2,8 @@
 // placement on the desktop, the letterbox margins, display-mode requests
 // and the small desktop services (title, icon, clipboard, clock).
 
+#include <thread>
+
 #include "app/PlatformInternal.h"
 #include "graphics/Graphics.h"
 
@@ -216,7 +218,22 @@ bool isMinimised() {
 }
 
 void setWindowTitle(const char* title) {
-    if (NativePlatform* native = platformState().native) native->setTitle(title);
+    PlatformState& state = platformState();
+    NativePlatform* native = state.native;
+    if (!native) return;
+    if (std::this_thread::get_id() == state.loop.mainThread) {
+        // A title still waiting from another thread is older than this one.
+        state.pendingTitle.clear();
+        native->setTitle(title);
+    } else {
+        state.pendingTitle.store(title);
+    }
+}
+
+void applyPendingTitle() {
+    PlatformState& state = platformState();
+    std::string title;
+    if (state.native && state.pendingTitle.take(title)) state.native->setTitle(title.c_str());
 }
 
 void setWindowIcon(int resourceId) {

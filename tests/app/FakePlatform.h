@@ -3,6 +3,8 @@
 #include <deque>
 #include <functional>
 #include <set>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,15 @@ public:
     }
     void postQuitMessage(int code) override { messages.push_back(WindowMessage{WindowMessageKind::Quit, code}); }
 
+    // Another window coming to the front: the mouse, a foreground-only
+    // device, loses its acquisition at once, and the window is told by a
+    // message. Getting the focus back only sends the message.
+    void loseFocus() {
+        mouseAcquired = false;
+        messages.push_back(WindowMessage{WindowMessageKind::KillFocus, 0});
+    }
+    void gainFocus() { messages.push_back(WindowMessage{WindowMessageKind::SetFocus, 0}); }
+
     // desktop
     int cursorX = -5000, cursorY = -5000;
     std::vector<std::pair<int, int>> cursorMoves;
@@ -120,7 +131,13 @@ public:
         h = desktopHeight;
     }
     bool supportsDisplayMode(unsigned w, unsigned h) override { return modes.count({w, h}) > 0; }
-    void setTitle(const char*) override {}
+    // Every title the window was given, with the thread that gave it.
+    std::vector<std::string> titles;
+    std::vector<std::thread::id> titleThreads;
+    void setTitle(const char* title) override {
+        titles.emplace_back(title ? title : "");
+        titleThreads.push_back(std::this_thread::get_id());
+    }
     void setIcon(int) override {}
     void copyToClipboard(const char* text) override { clipboard = text; }
     bool askYesNo(const char*, const char*) override {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ProbeEngine.h"
 #include "TestSupport.h"
 #include "graphics/Graphics.h"
@@ -158,6 +160,79 @@ TEST_F(FrameLoop, CursorEnteringTheClientAreaIsCaptured) {
     EXPECT_EQ(platformState().mouse.record.x, 800);
     EXPECT_EQ(platformState().mouse.record.y, 210);
     EXPECT_EQ(platformState().window.x, 50);
+}
+
+// Another window in front takes the mouse with it: the shell lets go of the
+// captured cursor and neither acquires the mouse nor moves the system
+// cursor, though the cursor stays over the game's client area, until the
+// focus comes back.
+TEST_F(FrameLoop, MouseIsLeftAloneWhileAnotherWindowHasTheFocus) {
+    start();
+    struct Seen {
+        int acquires;
+        size_t cursorMoves;
+        bool captured;
+    };
+    std::vector<Seen> seen;  // at each peek, before its message is handled
+    quitAtPeek(11, [&](int peek) {
+        seen.push_back({fake.mouseAcquires, fake.cursorMoves.size(), platformState().mouse.captured});
+        // Client area (58, 90) .. (858, 690); from frame 1 on the cursor is
+        // over it (frame 0 moves it to the corner as the window comes up).
+        if (peek == 1) {
+            fake.cursorX = 400;
+            fake.cursorY = 300;
+        }
+        if (peek == 3) fake.loseFocus();
+        if (peek == 7) fake.gainFocus();
+    });
+    runMainLoop();
+    ASSERT_EQ(seen.size(), 12u);
+
+    // Frame 1 captures and acquires, frame 2 parks the system cursor.
+    EXPECT_TRUE(seen[3].captured);
+    EXPECT_EQ(seen[3].acquires, 1);
+    EXPECT_EQ(seen[3].cursorMoves, seen[2].cursorMoves + 1);
+    // Focus lost at peek 3; frames 4, 5 and 6 run without it.
+    EXPECT_FALSE(seen[4].captured) << "focus loss gives the cursor back";
+    EXPECT_FALSE(seen[7].captured);
+    EXPECT_EQ(seen[7].acquires, 1) << "no acquire without the focus";
+    EXPECT_EQ(seen[7].cursorMoves, seen[3].cursorMoves) << "no warp without the focus";
+    // Focus back at peek 7: frame 8 captures and acquires again, frames 9
+    // and 10 park the cursor.
+    EXPECT_TRUE(platformState().mouse.captured);
+    EXPECT_TRUE(fake.mouseAcquired);
+    EXPECT_EQ(fake.mouseAcquires, 2);
+    EXPECT_EQ(fake.cursorMoves.size(), seen[7].cursorMoves + 2);
+    EXPECT_EQ(engine->callNames(), (std::vector<std::string>{"entered", "exited", "entered"}));
+}
+
+// The window belongs to the main thread. A title set on another thread (the
+// background loader names the screen it loads) waits for the loop's next
+// iteration, the last one set winning; on the main thread it applies at once.
+TEST_F(FrameLoop, TitleFromAnotherThreadReachesTheWindowOnTheMainThread) {
+    start();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::thread([] {
+        setWindowTitle("Tarrowind - starting");
+        setWindowTitle("Tarrowind - loading");
+    }).join();
+    EXPECT_TRUE(fake.titles.empty()) << "nothing reaches the window from another thread";
+
+    std::vector<size_t> titlesAtFrame;
+    engine->onFrame = [&](int frame) {
+        titlesAtFrame.push_back(fake.titles.size());
+        if (frame == 0) std::thread([] { setWindowTitle("Tarrowind - menu"); }).join();
+    };
+    quitAtPeek(2);
+    runMainLoop();
+    EXPECT_EQ(titlesAtFrame, (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(fake.titles, (std::vector<std::string>{"Tarrowind - loading", "Tarrowind - menu"}));
+    EXPECT_EQ(fake.titleThreads, (std::vector<std::thread::id>{mainThread, mainThread}));
+
+    setWindowTitle("Tarrowind");
+    EXPECT_EQ(fake.titles.size(), 3u) << "the main thread sets it at once";
+    EXPECT_EQ(fake.titles.back(), "Tarrowind");
+    EXPECT_EQ(fake.titleThreads.back(), mainThread);
 }
 
 TEST_F(FrameLoop, WindowThatCannotBeCreatedRunsNoFrames) {

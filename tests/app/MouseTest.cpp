@@ -142,6 +142,33 @@ TEST_F(CapturedMouse, CrossingTheWindowEdgeReleasesTheCursorOnce) {
     EXPECT_EQ(fake.cursorMoves.back(), std::make_pair(108 + 400, 130 - 1));
 }
 
+// A drag that leaves the window ends there: a button release later in the
+// same read still reaches the listener. Nothing new starts outside it: the
+// rest of the read's movement and presses belong to the system cursor.
+TEST_F(CapturedMouse, ReleaseLaterInTheReadThatLeavesTheWindowStillArrives) {
+    fake.ticks = 1000;
+    fake.mouseEvents = {{MouseObject::Button0, 0x80}, {MouseObject::AxisX, 390}};
+    pollMouse();
+    ASSERT_EQ(platformState().mouse.heldButtons, 1);
+    engine.calls.clear();
+
+    fake.ticks = 1100;
+    fake.mouseEvents = {{MouseObject::AxisX, 20},
+                        {MouseObject::AxisX, -30},
+                        {MouseObject::Button1, 0x80},
+                        {MouseObject::Button0, 0x00}};
+    pollMouse();
+    EXPECT_EQ(engine.callNames(), (std::vector<std::string>{"exited", "released"}));
+    ASSERT_EQ(engine.calls.size(), 2u);
+    const MouseEvent& released = engine.calls[1].event;
+    EXPECT_EQ(released.kind, MouseReleasedKind);
+    EXPECT_EQ(released.button, 1);
+    EXPECT_EQ(released.x, 1264) << "the release comes where the virtual cursor last was, in design space";
+    EXPECT_EQ(platformState().mouse.heldButtons, 0);
+    EXPECT_FALSE(platformState().mouse.captured);
+    EXPECT_EQ(fake.cursorMoves.size(), 2u) << "parked after the first read, moved to the crossing point once";
+}
+
 TEST_F(CapturedMouse, FullscreenClampsToTheDisplayAndNeverReleases) {
     useFullscreen(800, 600, 0, 0);
     fake.mouseEvents = {{MouseObject::AxisX, 1000}, {MouseObject::AxisY, -1000}};

@@ -344,7 +344,9 @@ public:
     }
 
     bool acquireMouse() override {
-        if (!mouseOpen_) return false;
+        // Like any foreground-only device, the mouse cannot be taken while
+        // another window has the focus.
+        if (!mouseOpen_ || !windowFocused_) return false;
         mouseAcquired_ = true;
         mouseQueue_.clear();
         int x = 0, y = 0;
@@ -484,10 +486,12 @@ private:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE: messages_.push_back(WindowMessage{WindowMessageKind::Close, 0}); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                windowFocused_ = true;
                 messages_.push_back(WindowMessage{WindowMessageKind::SetFocus, 0});
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // Foreground-only devices lose their acquisition with focus.
+                windowFocused_ = false;
                 keyboardAcquired_ = false;
                 keyboardQueue_.clear();
                 if (mouseAcquired_) unacquireMouse();
@@ -561,6 +565,9 @@ private:
     bool fullscreen_ = false;
     ScreenRect margins_{};
     std::deque<WindowMessage> messages_;
+    // Until told otherwise the window counts as focused: it is shown and
+    // raised at start-up, and an off-screen display never reports focus.
+    bool windowFocused_ = true;
 
     bool keyboardOpen_ = false;
     bool keyboardAcquired_ = false;
