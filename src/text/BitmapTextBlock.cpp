@@ -245,13 +245,11 @@ void BitmapTextBlock::forEachDrawnGlyph(float sx, float sy, float alpha,
 }
 
 void BitmapTextBlock::paint(Graphics& g, float sx, float sy, float alpha) const {
-    // Glyph opacity is the letter's own; the device-wide opacity must not
-    // scale it again.
-    const float savedAlpha = g.alpha();
-    g.setAlpha(1);
+    // Each letter's own opacity is multiplied by the current graphics alpha
+    // (the scaled drawing does that), so a text fades with whatever is
+    // drawn around it; the graphics alpha itself is left as it is.
     const uint32_t rgb = colour_ & 0xFFFFFFu;
     forEachDrawnGlyph(sx, sy, alpha, [&](const GlyphDraw& d) {
         g.drawImageScaled(d.image, d.x, d.y, AnchorLeft | AnchorTop, rgb, d.scaleX, d.scaleY, d.alpha);
     });
-    g.setAlpha(savedAlpha);
 }

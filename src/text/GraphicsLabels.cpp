@@ -42,14 +42,16 @@ public:
         label_.render(true);
         return static_cast<float>(label_.labelWidth());
     }
+    // Callers anchor the label's area; the rows above it that hold the tops
+    // of tall letters are drawn above the anchored place.
     float measuredHeight() override {
         label_.render(true);
-        return static_cast<float>(label_.pictureHeight());
+        return static_cast<float>(label_.labelHeight());
     }
     void draw(Graphics& g, float x, float y) override {
         Image* image = label_.render(true);
         // The label is drawn white; the current colour tints it.
-        if (image) g.drawImage(image, x, y, 0, g.colour(), g.alpha());
+        if (image) g.drawImage(image, x, y - static_cast<float>(label_.headroom()), 0, g.colour(), g.alpha());
     }
     void deviceReset() override { label_.invalidate(); }
 

@@ -135,14 +135,19 @@ void JLabel::setText(const String& text, const String& style) {
 void JLabel::setSize(int w, int h) {
     if (w <= 0 || h <= 0) return;
     VectorFonts::LabelLock guard;
+    resizePicture(w, h + headroom_);
+    width_ = w;
+    height_ = h;
+    mark();
+}
+
+void JLabel::resizePicture(int w, int h) {
     if (!picture_ || picture_->width() != w || picture_->height() != h) {
         picture_.reset();
         picture_ = makeLabelPicture(w, h);
     }
     const int pitch = picture_ ? std::max(picture_->pitchPixels(), w) : w;
     AggSurface::setSize(pitch, h);
-    width_ = w;
-    mark();
 }
 
 void JLabel::setHorizontalAlign(int align) {
@@ -437,15 +442,41 @@ void JLabel::drawSegment(const std::string& text, const FontSettingsStore& s) {
     penY_ -= s.offY;
 }
 
+float JLabel::textTop(const Bounds2D<float>& textBounds) const {
+    const float areaH = static_cast<float>(height_);
+    if (verticalAlign_ == 1) return areaH / 2.0f - textBounds.height() / 2.0f;
+    if (verticalAlign_ == 4) return areaH - textBounds.height();
+    return 0.0f;
+}
+
+double JLabel::ascentOf(const FontSettingsStore& s) {
+    selectFont(s);
+    const double size = std::max(static_cast<double>(s.height) * scaleY_, 1.0 / 64.0);
+    double ascent = VectorFonts::currentAscender() * size - s.offY;
+    if (s.parent) ascent = std::max(ascent, ascentOf(mergedParent(*s.parent, s)));
+    return ascent;
+}
+
+int JLabel::neededHeadroom(const Bounds2D<float>& textBounds) {
+    // A label that may not grow taller keeps its picture.
+    if (autoShrink_ || !autoGrowHeight_) return 0;
+    int first = 0;
+    while (first < lineCount_ && lineSegments_[first].empty()) ++first;
+    if (first >= lineCount_) return 0;
+    double ascent = 0.0;
+    for (const TextSegment& segment : lineSegments_[first]) ascent = std::max(ascent, ascentOf(segment.settings));
+    const double baseline = textTop(textBounds) + 0.72 * lineHeight(first);
+    // A hair of slack so that rounding never adds a row of nothing.
+    const int needed = std::max(0, static_cast<int>(std::ceil(ascent - baseline - 1e-3)));
+    const int room = static_cast<int>(displayGeometry().designHeight) - height_;
+    return std::min(needed, std::max(0, room));
+}
+
 void JLabel::drawLines(const Bounds2D<float>& textBounds) {
     int first = 0;
     while (first < lineCount_ && lineSegments_[first].empty()) ++first;
     if (first >= lineCount_) return;
-    const float pictureH = static_cast<float>(pictureHeight());
-    if (verticalAlign_ == 1)
-        penY_ += pictureH / 2.0f - textBounds.height() / 2.0f;
-    else if (verticalAlign_ == 4)
-        penY_ += pictureH - textBounds.height();
+    penY_ += textTop(textBounds);
     for (int i = first; i < lineCount_; ++i) {
         penY_ += i == first ? 0.72 * lineHeight(i) : lineHeight(i) + lineSpacing_ * scaleY_;
         const float lineWidth = lineWidth_[i];
@@ -470,15 +501,14 @@ Image* JLabel::render(bool force) {
 
     Bounds2D<float> textBounds = bounds();
     if (autoShrink_) {
-        while (scaleX_ > 0.05f && scaleY_ > 0.05f &&
-               (textBounds.width() > width_ || textBounds.height() > pictureHeight())) {
+        while (scaleX_ > 0.05f && scaleY_ > 0.05f && (textBounds.width() > width_ || textBounds.height() > height_)) {
             scaleX_ -= 0.05f;
             scaleY_ -= 0.05f;
             textBounds = computeBounds();
         }
-    } else if (textBounds.width() > width_ || textBounds.height() > pictureHeight()) {
+    } else if (textBounds.width() > width_ || textBounds.height() > height_) {
         float w = static_cast<float>(width_);
-        float h = static_cast<float>(pictureHeight());
+        float h = static_cast<float>(height_);
         if (autoGrowWidth_ && textBounds.width() > w) w = textBounds.width();
         if (autoGrowHeight_ && textBounds.height() > h) h = textBounds.height();
         w = std::min(w, static_cast<float>(displayGeometry().designWidth));
@@ -488,8 +518,15 @@ Image* JLabel::render(bool force) {
 
     penX_ = penY_ = 0.0;
     if (pixels() && width() > 0 && height() > 0) {
-        clear(agg::rgba8(agg::rgba(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3])));
         textBounds = computeBounds();
+        const int headroom = neededHeadroom(textBounds);
+        if (headroom != headroom_) {
+            headroom_ = headroom;
+            resizePicture(width_, height_ + headroom_);
+        }
+        // The label's area starts below the headroom.
+        penY_ = headroom_;
+        clear(agg::rgba8(agg::rgba(clearColour_[0], clearColour_[1], clearColour_[2], clearColour_[3])));
         drawLines(textBounds);
         if (picture_)
             picture_->upload(reinterpret_cast<const uint32_t*>(pixels()),

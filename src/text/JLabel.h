@@ -58,7 +58,8 @@ public:
 
     // With a style name the text is wrapped in that style's tags.
     void setText(const String& text, const String& style = String());
-    // Makes the picture w x h (nothing when either is 0).
+    // Makes the label's area w x h (nothing when either is 0). The picture is
+    // as wide and headroom() rows taller.
     void setSize(int w, int h) override;
     void setHorizontalAlign(int align);
     void setVerticalAlign(int align);
@@ -84,6 +85,14 @@ public:
     Image* image() const { return picture_ ? picture_->image() : nullptr; }
     LabelPicture* picture() const { return picture_.get(); }
     int labelWidth() const { return width_; }
+    // The label's area, which the text is aligned in and which callers
+    // place; the picture holds headroom() rows above it.
+    int labelHeight() const { return height_; }
+    // Rows above the label's area that keep the tops of the first line's
+    // tallest letters in the picture: the first baseline sits 0.72 of the
+    // line's height below the top of the text, less than a face's ascender.
+    // Draw the picture this much higher than the area's top.
+    int headroom() const { return headroom_; }
     int pictureHeight() const { return picture_ ? picture_->height() : 0; }
     int lineCount() const { return lineCount_; }
     float scaleX() const { return scaleX_; }
@@ -115,6 +124,14 @@ private:
     Bounds2D<float> computeBounds();
     float lineHeight(int line) const { return lineBounds_[line].y.max - lineBounds_[line].y.min; }
     void drawSegment(const std::string& text, const FontSettingsStore& s);
+    // Makes the picture w x h unless it already has that size.
+    void resizePicture(int w, int h);
+    // Where the text block starts below the area's top (vertical alignment).
+    float textTop(const Bounds2D<float>& textBounds) const;
+    // How far a segment's glyphs reach above the baseline, base styles too.
+    double ascentOf(const FontSettingsStore& s);
+    // The headroom the first drawn line needs.
+    int neededHeadroom(const Bounds2D<float>& textBounds);
     static FontSettingsStore mergedParent(const FontSettingsStore& parent, const FontSettingsStore& s);
     void drawLines(const Bounds2D<float>& textBounds);
 
@@ -126,6 +143,8 @@ private:
     int verticalAlign_ = 1;
     int wrapMode_ = 3;
     int width_ = 0;
+    int height_ = 0;
+    int headroom_ = 0;
     int lineCount_ = 0;
     float lineSpacing_ = 0.0f;
     float scaleX_ = 1.0f;

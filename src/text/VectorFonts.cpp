@@ -1,5 +1,8 @@
 #include "text/VectorFonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@ struct LoadedFace {
     std::string name;
     // The engine reads the face from these bytes for as long as it lives.
     std::unique_ptr<std::vector<uint8_t>> bytes;
+    double ascender = 0;  // fraction of the glyph height
 };
 
 std::vector<LoadedFace>& loadedFaces() {
@@ -38,10 +42,29 @@ bool isRefused(const String& name) {
     return false;
 }
 
-bool isLoaded(const String& name) {
+const LoadedFace* loadedFace(const String& name) {
     for (const LoadedFace& f : loadedFaces())
-        if (f.name == name.str()) return true;
-    return false;
+        if (f.name == name.str()) return &f;
+    return nullptr;
+}
+
+bool isLoaded(const String& name) { return loadedFace(name) != nullptr; }
+
+// The ascender a face declares, over its em size: the shared engine does not
+// hand its face out, so the bytes are opened once more just for this.
+double declaredAscender(const std::vector<uint8_t>& bytes) {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+        return l;
+    }();
+    if (!library) return 0;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) return 0;
+    const double ascender =
+        face->units_per_EM > 0 ? static_cast<double>(face->ascender) / static_cast<double>(face->units_per_EM) : 0.0;
+    FT_Done_Face(face);
+    return ascender > 0 ? ascender : 0.0;
 }
 
 }  // namespace
@@ -76,7 +99,8 @@ bool selectTypeface(const String& name) {
         if (!current().isEmpty()) engine.load_font(current().c_str(), 0, agg::glyph_ren_outline);
         return false;
     }
-    loadedFaces().push_back(LoadedFace{name.str(), std::move(bytes)});
+    const double ascender = declaredAscender(*bytes);
+    loadedFaces().push_back(LoadedFace{name.str(), std::move(bytes), ascender});
     current() = name;
     return true;
 }
@@ -101,6 +125,12 @@ LabelLock::~LabelLock() {
 }
 
 const String& currentTypeface() { return current(); }
+
+double currentAscender() {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    const LoadedFace* face = loadedFace(current());
+    return face ? face->ascender : 0.0;
+}
 
 int loadedFaceCount() {
     std::lock_guard<std::recursive_mutex> guard(lock());

@@ -35,6 +35,10 @@ private:
 // its previous typeface and answers false.
 bool selectTypeface(const String& name);
 const String& currentTypeface();
+// The selected face's ascender (how far its tallest letters reach above the
+// baseline, as the face itself declares it) as a fraction of the glyph
+// height; 0 while no face is selected.
+double currentAscender();
 int loadedFaceCount();
 
 }  // namespace VectorFonts

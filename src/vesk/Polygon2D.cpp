@@ -49,10 +49,10 @@ bool liesOnSegment(Point v, Point p, Point q) {
 Polygon2D::Polygon2D(int index, int count)
     : PoolObject(index), count_(count < 1 ? 1 : (count > kMaxVertices ? kMaxVertices : count)) {}
 
-void Polygon2D::setVertex(int i, int x, int y) {
+void Polygon2D::setVertex(int i, int64_t x, int64_t y) {
     if (i < 0 || i >= count_) return;
-    xs_[i] = static_cast<int16_t>(x);
-    ys_[i] = static_cast<int16_t>(y);
+    xs_[i] = veskClamp16(x);
+    ys_[i] = veskClamp16(y);
 }
 
 void Polygon2D::copyFrom(const Polygon2D& other) {
@@ -65,22 +65,22 @@ void Polygon2D::copyFrom(const Polygon2D& other) {
 
 void Polygon2D::translate(int dx, int dy) {
     for (int i = 0; i < count_; ++i) {
-        xs_[i] = static_cast<int16_t>(xs_[i] + dx);
-        ys_[i] = static_cast<int16_t>(ys_[i] + dy);
+        xs_[i] = veskClamp16(int64_t{xs_[i]} + dx);
+        ys_[i] = veskClamp16(int64_t{ys_[i]} + dy);
     }
 }
 
 void Polygon2D::scale(float sx, float sy) {
     for (int i = 0; i < count_; ++i) {
-        xs_[i] = static_cast<int16_t>(veskTrunc(xs_[i] * sx));
-        ys_[i] = static_cast<int16_t>(veskTrunc(ys_[i] * sy));
+        xs_[i] = veskTrunc16(xs_[i] * sx);
+        ys_[i] = veskTrunc16(ys_[i] * sy);
     }
 }
 
 bool Polygon2D::contains(int x, int y) const {
-    const Point p{x, y};
+    const Point p{veskClamp16(x), veskClamp16(y)};
     // The far point is computed in 16 bits: x + 100000 wraps to x - 31072.
-    const Point far{static_cast<int16_t>(x + 100000), static_cast<int16_t>(y + 1000)};
+    const Point far{static_cast<int16_t>(p.x + 100000), static_cast<int16_t>(p.y + 1000)};
     int crossings = 0;
     for (int i = 0; i < count_; ++i) {
         const Point from{xs_[i], ys_[i]};
@@ -91,7 +91,7 @@ bool Polygon2D::contains(int x, int y) const {
     return (crossings & 1) != 0;
 }
 
-void Polygon2D::rotatePoint(float a, float b, float cosA, float sinA, int& outX, int& outY) {
-    outX = veskTrunc(a * cosA) + veskTrunc(-sinA * b);
-    outY = veskTrunc(a * sinA) + veskTrunc(cosA * b);
+void Polygon2D::rotatePoint(float a, float b, float cosA, float sinA, int64_t& outX, int64_t& outY) {
+    outX = int64_t{veskTrunc(a * cosA)} + veskTrunc(-sinA * b);
+    outY = int64_t{veskTrunc(a * sinA)} + veskTrunc(cosA * b);
 }

@@ -17,7 +17,8 @@ public:
     int count() const { return count_; }
     int16_t x(int i) const { return xs_[i]; }
     int16_t y(int i) const { return ys_[i]; }
-    void setVertex(int i, int x, int y);
+    // Coordinates beyond the 16-bit range stop at its edge.
+    void setVertex(int i, int64_t x, int64_t y);
     // Copies every vertex of a polygon with the same vertex count.
     void copyFrom(const Polygon2D& other);
     void translate(int dx, int dy);
@@ -25,12 +26,14 @@ public:
     void scale(float sx, float sy);
 
     // Crossing test against a far point (x - 31072, y + 1000); a vertex that
-    // lies exactly on the test segment does not count its outgoing edge.
+    // lies exactly on the test segment does not count its outgoing edge. A
+    // point beyond the 16-bit range is taken at its edge.
     bool contains(int x, int y) const;
 
     // Rotates (a, b) by an angle: (trunc(a cos) + trunc(-sin b),
-    // trunc(a sin) + trunc(cos b)).
-    static void rotatePoint(float a, float b, float cosA, float sinA, int& outX, int& outY);
+    // trunc(a sin) + trunc(cos b)), summed in 64 bits so that far-off
+    // corners do not overflow.
+    static void rotatePoint(float a, float b, float cosA, float sinA, int64_t& outX, int64_t& outY);
 
 private:
     int count_;

@@ -166,7 +166,7 @@ int doesComponentExist(lua_State* L) { return boolean(L, objectArg(L, 1, VeskTyp
 int isPointInsideComponent(lua_State* L) {
     VeskComponent* c = componentArg(L, 1);
     if (!c) return nils(L, 1);
-    const float f = c->coordinateFactor();
+    const float f = factorFor(c, true);
     return boolean(L, c->contains(veskTrunc(numberArg(L, 2) * f), veskTrunc(numberArg(L, 3) * f)));
 }
 

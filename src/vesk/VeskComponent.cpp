@@ -90,8 +90,8 @@ void VeskComponent::readCommonAttributes(XmlElement* e, int depth) {
     const float f = coordinateFactor();
     x_ = static_cast<float>(veskTrunc(VeskXml::floatValue(e, "x", 0) * f));
     y_ = static_cast<float>(veskTrunc(VeskXml::floatValue(e, "y", 0) * f));
-    screenX_ = static_cast<int16_t>(x_);
-    screenY_ = static_cast<int16_t>(y_);
+    screenX_ = veskTrunc16(x_);
+    screenY_ = veskTrunc16(y_);
     handle_ = static_cast<uint16_t>(veskHandleOf(VeskXml::text(e, "handle")));
     colour_ = static_cast<uint32_t>(VeskXml::intValue(e, "colour", -1));
     const float scale = VeskXml::floatValue(e, "scale", 1);

@@ -17,18 +17,18 @@ void VeskComponent::setPosition(float x, float y) {
 }
 
 void VeskComponent::setSize(float w, float h) {
-    width_ = static_cast<int16_t>(veskTrunc(w));
-    height_ = static_cast<int16_t>(veskTrunc(h));
+    width_ = veskTrunc16(w);
+    height_ = veskTrunc16(h);
     invalidate();
 }
 
 void VeskComponent::setWidth(float w) {
-    width_ = static_cast<int16_t>(veskTrunc(w));
+    width_ = veskTrunc16(w);
     invalidate();
 }
 
 void VeskComponent::setHeight(float h) {
-    height_ = static_cast<int16_t>(veskTrunc(h));
+    height_ = veskTrunc16(h);
     invalidate();
 }
 
@@ -73,19 +73,19 @@ void VeskComponent::computeAbsolute(VeskComponent* parent, bool scaledPositions)
         absRotation_ = rotation_ + parent->absRotation_;
         absAlpha_ = alpha_ * parent->absAlpha_;
         if (scaledPositions) {
-            screenX_ = static_cast<int16_t>(veskTrunc(parent->screenX_ + x_ * absScaleX_));
-            screenY_ = static_cast<int16_t>(veskTrunc(parent->screenY_ + y_ * absScaleY_));
+            screenX_ = veskTrunc16(parent->screenX_ + x_ * absScaleX_);
+            screenY_ = veskTrunc16(parent->screenY_ + y_ * absScaleY_);
         } else {
-            screenX_ = static_cast<int16_t>(veskTrunc(parent->screenX_ + x_));
-            screenY_ = static_cast<int16_t>(veskTrunc(parent->screenY_ + y_));
+            screenX_ = veskTrunc16(parent->screenX_ + x_);
+            screenY_ = veskTrunc16(parent->screenY_ + y_);
         }
     } else {
         absScaleX_ = scaleX_;
         absScaleY_ = scaleY_;
         absRotation_ = rotation_;
         absAlpha_ = alpha_;
-        screenX_ = static_cast<int16_t>(veskTrunc(x_));
-        screenY_ = static_cast<int16_t>(veskTrunc(y_));
+        screenX_ = veskTrunc16(x_);
+        screenY_ = veskTrunc16(y_);
     }
     colour_ |= 0xFF000000u;
 }
@@ -93,8 +93,8 @@ void VeskComponent::computeAbsolute(VeskComponent* parent, bool scaledPositions)
 void VeskComponent::recompute(bool scaledPositions) {
     if (!isDirty()) return;
     computeAbsolute(parent_, scaledPositions);
-    scaledWidth_ = static_cast<int16_t>(veskTrunc(width_ * absScaleX_));
-    scaledHeight_ = static_cast<int16_t>(veskTrunc(height_ * absScaleY_));
+    scaledWidth_ = veskTrunc16(width_ * absScaleX_);
+    scaledHeight_ = veskTrunc16(height_ * absScaleY_);
 
     if (type_ != VeskTypeButton) {
         float left = x_, top = y_;
@@ -110,11 +110,13 @@ void VeskComponent::recompute(bool scaledPositions) {
         }
         const float right = left + scaledWidth_, bottom = top + scaledHeight_;
         const float corners[4][2] = {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
-        const int dx = veskTrunc(screenX_ - x_);
-        const int dy = veskTrunc(screenY_ - y_);
+        // Far-off corners are summed in 64 bits; the polygon keeps them at
+        // the edge of its 16-bit range.
+        const int64_t dx = veskTrunc(screenX_ - x_);
+        const int64_t dy = veskTrunc(screenY_ - y_);
         const float c = std::cos(absRotation_), s = std::sin(absRotation_);
         for (int i = 0; i < 4; ++i) {
-            int px, py;
+            int64_t px, py;
             if (absRotation_ != 0) {
                 Polygon2D::rotatePoint(corners[i][0], corners[i][1], c, s, px, py);
             } else {

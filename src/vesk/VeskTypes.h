@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The design space content is authored in, in pixels.
 constexpr int kVeskDesignWidth = 1280;
 constexpr int kVeskDesignHeight = 960;
@@ -84,3 +86,14 @@ inline int veskTrunc(double v) {
     if (v <= -2147483648.0) return -2147483647 - 1;
     return static_cast<int>(v);
 }
+
+// A whole number kept within the signed 16-bit range of screen coordinates
+// and sizes: values beyond it stop at its edge instead of wrapping around.
+inline int16_t veskClamp16(int64_t v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return static_cast<int16_t>(v);
+}
+
+// veskTrunc into the 16-bit range (see veskClamp16).
+inline int16_t veskTrunc16(double v) { return veskClamp16(veskTrunc(v)); }

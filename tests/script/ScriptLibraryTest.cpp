@@ -137,6 +137,22 @@ TEST_F(ScriptLibraryTest, PositionsAreDividedByTheCoordinateFactorUnlessScaledIs
                  {"isPointInsideComponent('btn', 600, 400)", "false"});  // not multiplied again
 }
 
+TEST_F(ScriptLibraryTest, CoordinateFactorZeroReadsAsOne) {
+    // A factor of 0 from content would send every position to 0 (or to
+    // infinity on the way out); the functions take it as 1.
+    scene(R"(<BUTTON id="btn"><IMAGE id="img" src="pic.png"/></BUTTON>)", 0);
+    run("setComponentPosition('btn', 300, 200)");
+    EXPECT_FLOAT_EQ(component("btn")->x(), 300);
+    EXPECT_FLOAT_EQ(component("btn")->y(), 200);
+    paintFrame();
+    // pic.png is 100 x 50, centred on the button at 300, 200.
+    EXPECT_EVALS({"getComponentPosition('btn')", "300,200"}, {"getComponentRealPosition('btn')", "300,200"},
+                 {"isPointInsideComponent('btn', 300, 200)", "true"},
+                 {"isPointInsideComponent('btn', 340, 220)", "true"},
+                 {"isPointInsideComponent('btn', 0, 0)", "false"},  // not every point taken to 0, 0
+                 {"isPointInsideComponent('btn', 360, 200)", "false"});
+}
+
 TEST_F(ScriptLibraryTest, RunningScaleAnimationReportsAndMovesTheRestingPosition) {
     scene(R"(<TEXT id="t" text="x" x="100" y="80"/>)", 2);
     run("scaleInComponent('t')");

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "TextTestSupport.h"
@@ -75,6 +77,42 @@ TEST_F(Label, InkStaysInsideTheTextBounds) {
     writePng(label, "label_hello.png");
 }
 
+TEST_F(Label, TallLettersKeepTheirTopsInsideThePicture) {
+    // At 40 pixels the first baseline sits 28.8 rows below the top of the
+    // text, while "l", "b" and "d" reach 30.4 above it: a picture only as
+    // tall as the text has no room for their tops. The picture gains rows
+    // above the label's area instead; the area and the baseline in it stay.
+    struct Case {
+        int width, height;  // the size given; 0: none, the label grows to the text
+    } cases[] = {{0, 0}, {300, 40}, {300, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        JLabel label;
+        label.setTypeface("Sans");
+        label.setFontSize(0.0f, 40.0f);
+        if (c.width > 0) label.setSize(c.width, c.height);
+        label.setText("Tblhkd");
+        label.render(true);
+        // TW_LABEL_PNG names a file to look at the grown label in.
+        if (const char* png = std::getenv("TW_LABEL_PNG"); png && c.width == 0) writePng(label, png);
+
+        const int areaHeight = c.height > 0 ? c.height : 40;
+        const int rowsAbove = label.height() - areaHeight;  // the picture's rows above the label's area
+        ASSERT_GE(rowsAbove, 0);
+        const Ink ink = PixelView{label}.anyInk();
+        ASSERT_GT(ink.count, 300);
+        EXPECT_GE(ink.minY, 2) << "clear rows above the tallest letters";
+        // The letters stand on the baseline (b and d dip 0.6 below it), which
+        // is where it always was in the area: 0.72 of the line below the top
+        // of the vertically centred text.
+        const float baseline = static_cast<float>(areaHeight) / 2.0f - 20.0f + 0.72f * 40.0f;
+        EXPECT_NEAR(static_cast<float>(ink.maxY - rowsAbove), baseline, 1.0f);
+        if (c.height > 60) {
+            EXPECT_EQ(rowsAbove, 0) << "a picture with room enough keeps its size";
+        }
+    }
+}
+
 TEST_F(Label, AutoShrinkHalvesATextTwiceAsWideAsThePicture) {
     JLabel natural;
     prepare(natural, 1000, 100, "The quick brown fox jumps");
@@ -127,7 +165,8 @@ TEST_F(Label, AutoGrowFollowsTheTextButStopsAtTheDesignSize) {
         const int expectW = c.expectW < 0 ? static_cast<int>(b.width()) : c.expectW;
         const int expectH = c.expectH < 0 ? static_cast<int>(b.height()) : c.expectH;
         EXPECT_EQ(label.labelWidth(), expectW) << c.text << " " << c.startW;
-        EXPECT_EQ(label.pictureHeight(), expectH) << c.text << " " << c.startW;
+        EXPECT_EQ(label.labelHeight(), expectH) << c.text << " " << c.startW;
+        EXPECT_EQ(label.pictureHeight(), label.labelHeight() + label.headroom()) << c.text << " " << c.startW;
         EXPECT_LE(label.labelWidth(), 1280);
         EXPECT_LE(label.pictureHeight(), 960);
     }

@@ -161,6 +161,47 @@ TEST_F(ComponentsTest, PicturesForMissingAndReplacedSources) {
     EXPECT_EQ(img->image()->name().str(), "corner.png");
 }
 
+TEST_F(ComponentsTest, MutableImagesGetABlankPictureOfTheirSize) {
+    struct Case {
+        const char* sizes;
+        int width, height;
+        bool drawn;  // a picture with texture that painting draws
+    } cases[] = {
+        {R"(width="64" height="32")", 64, 32, true},
+        {"", 0, 0, false},  // no size: an empty picture, not the not-found one
+        {R"(width="64")", 64, 0, false},
+        {R"(height="32")", 0, 32, false},
+        {R"(width="-5" height="32")", 0, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizes);
+        engine.reset();
+        content.files.clear();
+        content.add("global/log.lua", kLogScript);
+        startWithScreen(std::string(R"(<IMAGE id="blank" mutable="true" x="400" y="300" )") + c.sizes + "/>");
+        auto* blank = component<VeskImage>("blank");
+        ASSERT_NE(blank, nullptr);
+        ASSERT_NE(blank->image(), nullptr);
+        EXPECT_TRUE(blank->isMutable());
+        EXPECT_EQ(blank->width(), c.width);
+        EXPECT_EQ(blank->height(), c.height);
+        EXPECT_EQ(blank->image()->width(), c.width);
+        EXPECT_EQ(blank->image()->height(), c.height);
+        EXPECT_TRUE(blank->image()->name().isEmpty()) << "a picture of its own, not a cached one";
+        EXPECT_EQ(blank->image()->texture() != nullptr, c.drawn);
+        // Even stretched by a script, an empty picture shows nothing.
+        blank->setSize(100, 100);
+        EXPECT_EQ(paintFrame().empty(), !c.drawn);
+
+        auto* copy = dynamic_cast<VeskImage*>(blank->cloneInto(engine->root()));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy->image(), nullptr);
+        EXPECT_NE(copy->image(), blank->image()) << "each copy draws into its own picture";
+        EXPECT_EQ(copy->image()->width(), c.width);
+        EXPECT_EQ(copy->image()->height(), c.height);
+    }
+}
+
 TEST_F(ComponentsTest, ImageCopiesShareThePictureAndRegister) {
     content.add("levels/main/templates.xml", R"(<VESK><BUTTON id="tpl">
         <IMAGE id="face" src="pic.png" flipHorizontal="true" paintAdditive="true">

@@ -1,6 +1,7 @@
 // The object model: attribute reading, geometry, hit polygons and the state
 // rules of components.
 
+#include <array>
 #include <cmath>
 #include <rapidxml/rapidxml.hpp>
 
@@ -66,8 +67,18 @@ TEST(Polygon, CrossingTestAgainstARectangle) {
     struct Case {
         int x, y;
         bool inside;
-    } cases[] = {{200, 100, true},  {151, 76, true},  {249, 124, true},  {149, 100, false},
-                 {251, 100, false}, {200, 74, false}, {200, 126, false}, {-500, 100, false}};
+    } cases[] = {{200, 100, true},
+                 {151, 76, true},
+                 {249, 124, true},
+                 {149, 100, false},
+                 {251, 100, false},
+                 {200, 74, false},
+                 {200, 126, false},
+                 {-500, 100, false},
+                 // Points beyond the 16-bit range (a script's far-off point) lie off screen.
+                 {2147483647, 100, false},
+                 {-2147483647 - 1, 100, false},
+                 {200, 2147483647, false}};
     for (const Case& c : cases) EXPECT_EQ(p.contains(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
@@ -111,6 +122,50 @@ TEST_F(ModelTest, RotationSwingsTheRectangleAboutTheParentOrigin) {
         EXPECT_LE(panel->polygon().x(i), 0);
         EXPECT_GE(panel->polygon().y(i), 100);
         EXPECT_LE(panel->polygon().y(i), 110);
+    }
+}
+
+TEST_F(ModelTest, FarOffComponentsStayOffScreen) {
+    // Positions and sizes beyond the 16-bit range of screen coordinates
+    // stop at its edge: they must neither wrap around onto the screen nor
+    // overflow on the way there.
+    enum Side { Left, Right, Bottom };
+    struct Case {
+        const char* component;
+        Side side;  // the polygon lies wholly beyond this edge of the screen
+    } cases[] = {
+        // 65936 is 400 after dropping the high bits, -65136 likewise.
+        {R"(<IMAGE id="far" src="pic.png" x="65936" y="300"/>)", Right},
+        {R"(<IMAGE id="far" src="pic.png" x="-65136" y="300"/>)", Left},
+        // An own scale moves a panel: 400 x 164 is 65600 (64 when wrapped),
+        // 401 x 164 is 65764 (228).
+        {R"(<BORDERPANEL id="far" x="400" y="401" scale="164" width="100" height="100"/>)", Right},
+        // Turned far-off corners: the two terms of the rotation add up past
+        // the range of an int.
+        {R"(<BORDERPANEL id="far" x="3e9" y="3e9" width="100" height="100" rotation="-0.7854"/>)", Right},
+        {R"(<BORDERPANEL id="far" x="-3e9" y="3e9" width="100" height="100" rotation="2.3562"/>)", Right},
+        {R"(<BORDERPANEL id="far" x="200" y="1e30" width="40000" height="100" handle="TL"/>)", Bottom},
+    };
+    const std::array<int, 2> onScreen[] = {{400, 300}, {64, 228}, {640, 480}, {100, 50}, {100, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        engine.reset();
+        content.files.clear();
+        content.add("global/log.lua", kLogScript);
+        startWithScreen(c.component);
+        VeskComponent* far = component("far");
+        ASSERT_NE(far, nullptr);
+        paintFrame();
+        const Polygon2D& p = far->polygon();
+        for (int i = 0; i < 4; ++i) {
+            switch (c.side) {
+            case Left: EXPECT_LT(p.x(i), 0) << "vertex " << i; break;
+            case Right: EXPECT_GE(p.x(i), 1280) << "vertex " << i; break;
+            case Bottom: EXPECT_GE(p.y(i), 960) << "vertex " << i; break;
+            }
+        }
+        for (const auto& point : onScreen)
+            EXPECT_FALSE(far->contains(point[0], point[1])) << point[0] << "," << point[1];
     }
 }
 

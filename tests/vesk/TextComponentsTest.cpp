@@ -128,6 +128,46 @@ TEST_F(TextComponentsTest, DrawsItsGlyphsAndNothingForAnEmptyText) {
     EXPECT_EQ(t->block().colour(), 0xFF99CCFFu) << "glyphs keep the block's colour";
 }
 
+TEST_F(TextComponentsTest, GlyphsAreDrawnUnderTheCurrentGraphicsAlpha) {
+    struct Case {
+        const char* attributes;
+        float graphicsAlpha;
+        float expected;  // the opacity of every glyph
+    } cases[] = {
+        {"", 0.5f, 0.5f},
+        {R"(alpha="0.5")", 0.5f, 0.5f},                     // without appearing the component's alpha is not applied
+        {R"(alpha="0.5" appearSpeed="100")", 0.5f, 0.25f},  // letters that have appeared: both
+        {R"(alpha="0.5" appearSpeed="100")", 1.0f, 0.5f},
+        {"", 1.0f, 1.0f},
+    };
+    std::set<GfxTexture*> glyphTextures;
+    for (size_t i = 0; i < kGlyphs.size(); ++i) glyphTextures.insert(font->glyphImage(static_cast<int>(i))->texture());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + " under " + std::to_string(c.graphicsAlpha));
+        engine.reset();
+        content.files.clear();
+        content.add("global/log.lua", kLogScript);
+        startWithScreen(std::string(R"(<TEXT id="t" text="CAB" x="300" y="200" )") + c.attributes + "/>");
+        frames(10);    // every letter has appeared
+        paintFrame();  // places the glyphs
+        device->clearRecords();
+        graphics->setAlpha(c.graphicsAlpha);
+        text("t")->paint(*graphics);
+        Graphics::flush();
+        EXPECT_FLOAT_EQ(graphics->alpha(), c.graphicsAlpha) << "the graphics alpha is left as it was";
+        graphics->setAlpha(1);
+        int glyphVertices = 0;
+        for (const auto& call : device->drawCalls()) {
+            if (!glyphTextures.count(call.texture)) continue;
+            for (const GfxVertex& v : call.vertices) {
+                ++glyphVertices;
+                EXPECT_NEAR(static_cast<int>(v.colour >> 24), static_cast<int>(c.expected * 255), 1);
+            }
+        }
+        EXPECT_EQ(glyphVertices, 3 * 6) << "two triangles for each of the three letters";
+    }
+}
+
 TEST_F(TextComponentsTest, GlyphsArePlacedAtTheComponentsScreenPosition) {
     startWithScreen(R"(<TEXT id="t" text="AB" x="300" y="200" handle="TL"/>)");
     paintFrame();

@@ -1,5 +1,6 @@
 #include "vesk/components/VeskImage.h"
 
+#include <algorithm>
 #include <string>
 
 #include "graphics/Graphics.h"
@@ -26,6 +27,23 @@ Image* notFoundPicture(const String& src) {
     return ImageCache::registerImage(name, picture);
 }
 
+// The blank drawable picture of a mutable image, cleared to transparent
+// black. A size of 0 (or less) in either direction gives an empty picture:
+// no texture and nothing to draw, but the size as given (negative sizes read
+// as 0), so that the component has the size its content asked for.
+Image* blankPicture(int w, int h) {
+    if (w > 0 && h > 0) {
+        Image* picture = Image::createBlank(w, h, false);
+        if (picture) {
+            if (Graphics* surface = picture->drawingSurface()) surface->clearRect(0, 0, w, h);
+        }
+        return picture;
+    }
+    auto* empty = new Image();
+    empty->setSize(std::max(w, 0), std::max(h, 0));
+    return empty;
+}
+
 }  // namespace
 
 VeskImage::~VeskImage() { delete ownImage_; }
@@ -36,13 +54,8 @@ void VeskImage::load(XmlElement* e, int depth) {
     VeskEngine* engine = VeskEngine::instance();
     mutable_ = VeskXml::boolValue(e, "mutable", false);
     if (mutable_) {
-        const int w = VeskXml::intValue(e, "width", 0);
-        const int h = VeskXml::intValue(e, "height", 0);
-        ownImage_ = Image::createBlank(w, h, false);
-        if (ownImage_) {
-            if (Graphics* surface = ownImage_->drawingSurface()) surface->clearRect(0, 0, w, h);
-            image_ = ownImage_;
-        }
+        ownImage_ = blankPicture(VeskXml::intValue(e, "width", 0), VeskXml::intValue(e, "height", 0));
+        image_ = ownImage_;
     } else {
         src_ = VeskXml::text(e, "src", "");
         if (engine && VeskXml::has(e, "src")) image_ = engine->getImage(src_);
@@ -67,8 +80,15 @@ void VeskImage::setImage(Image* image) {
     if (image_) setSize(static_cast<float>(image_->width()), static_cast<float>(image_->height()));
 }
 
+bool VeskImage::showsEmptyPicture() const { return image_ && image_ == ownImage_ && !ownImage_->texture(); }
+
 void VeskImage::paint(Graphics& g) {
     if (!image_) return;
+    if (showsEmptyPicture()) {
+        // Nothing to show, whatever size the component is given later.
+        VeskComponent::paint(g);
+        return;
+    }
     VeskEngine* engine = VeskEngine::instance();
     if (paintAdditive_) g.setAdditive(true);
     if (isMouseInside()) {
@@ -112,7 +132,7 @@ VeskComponent* VeskImage::cloneInto(VeskComponent* newParent) {
     if (ownImage_) {
         // A drawable picture belongs to one component: the copy gets its own.
         copy->mutable_ = true;
-        copy->ownImage_ = Image::createBlank(ownImage_->width(), ownImage_->height(), false);
+        copy->ownImage_ = blankPicture(ownImage_->width(), ownImage_->height());
         copy->image_ = copy->ownImage_;
     }
     copyCommonInto(copy, newParent);

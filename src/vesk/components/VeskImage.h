@@ -31,6 +31,9 @@ public:
     void setFlipHorizontal(bool b) { flipHorizontal_ = b; }
 
 private:
+    // A mutable image made without a size shows an empty picture.
+    bool showsEmptyPicture() const;
+
     String src_;
     Image* image_ = nullptr;
     Image* overImage_ = nullptr;
