@@ -4,6 +4,7 @@
 // wobble, scale in and out).
 
 #include <cmath>
+#include <vector>
 
 #include "SceneFixture.h"
 #include "vesk/VeskAnimation.h"
@@ -204,6 +205,62 @@ TEST_F(DragDropTest, APickedUpComponentLeavesItsTargetAndReturnsToItWhenRefusedE
     EXPECT_EQ(target("full")->contents(), component("blocker"));
     EXPECT_FLOAT_EQ(component("tok")->x(), 600);
     EXPECT_EQ(component("tok")->draggable()->target(), target("home"));
+}
+
+TEST_F(DragDropTest, AContainerDroppedOntoATargetItCarriesGoesHome) {
+    // The target sits at the container's centre, so it is under the
+    // container wherever the drag ends.
+    struct Case {
+        const char* name;
+        const char* inside;
+    } cases[] = {
+        {"target is a child", R"(<DROPTARGET id="inner" x="0" y="0"/>)"},
+        {"target is a grandchild", R"(<BUTTON id="shelf"><DROPTARGET id="inner" x="0" y="0"/></BUTTON>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        content = MemoryContent();
+        content.add("global/log.lua", kLogScript);
+        content.add("global/show.lua", kShowScript);
+        startWithScreen(std::string(R"(<IMAGE id="first" src="small.png" x="1000" y="800"/>
+              <BUTTON id="crate" x="200" y="300" draggable="true">)") +
+                        c.inside + R"(<IMAGE id="face" src="pic.png"/></BUTTON>
+              <IMAGE id="last" src="small.png" x="1100" y="800"/>)");
+        auto* crate = component("crate");
+        auto* screen = component("main", VeskTypeScreen);
+        auto* inner = target("inner");
+        ASSERT_NE(crate, nullptr);
+        ASSERT_NE(inner, nullptr);
+        auto ancestors = [&] {
+            std::vector<VeskComponent*> chain;
+            // Bounded: a cycle must end the walk, not hang the test.
+            for (VeskComponent* p = inner->parent(); p && chain.size() < 100; p = p->parent()) chain.push_back(p);
+            return chain;
+        };
+        const std::vector<VeskComponent*> before = ancestors();
+        ASSERT_EQ(before.back(), engine->root());
+
+        paintFrame();
+        press(200, 300);
+        dragTo(500, 400);
+        EXPECT_EQ(crate->draggable()->target(), inner) << "the carried target is under the container";
+        dragTo(700, 500);
+        release(700, 500);
+
+        EXPECT_EQ(ancestors(), before) << "the tree is unchanged: no cycle";
+        EXPECT_EQ(crate->parent(), screen);
+        EXPECT_EQ(screen->indexOfChild(crate), 1) << "at its old index";
+        EXPECT_FLOAT_EQ(crate->x(), 200);
+        EXPECT_FLOAT_EQ(crate->y(), 300);
+        EXPECT_EQ(crate->draggable()->target(), nullptr);
+        EXPECT_EQ(inner->contents(), nullptr);
+        EXPECT_EQ(engine->dragged(), nullptr);
+        // The next frames run and draw normally.
+        frames(3);
+        EXPECT_FALSE(paintFrame().empty());
+        EXPECT_EQ(crate->screenX(), 200);
+    }
 }
 
 // ---- grid targets -----------------------------------------------------------------------------------

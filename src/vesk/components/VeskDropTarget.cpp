@@ -215,6 +215,10 @@ void VeskDropTarget::settle(VeskComponent* c, float x, float y) {
 }
 
 bool VeskDropTarget::dropIntoCell(VeskComponent* c, int column, int row) {
+    // A component cannot go into a target it carries: it would become its
+    // own ancestor, and walking the tree from it would never end.
+    for (const VeskComponent* p = this; p; p = p->parent())
+        if (p == c) return false;
     contents_ = c;
     if (isGrid()) {
         // One component, one cell: a component moved within the grid leaves
