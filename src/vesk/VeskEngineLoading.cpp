@@ -17,6 +17,7 @@
 #include "vesk/VeskScreen.h"
 #include "vesk/VeskTypeTable.h"
 #include "vesk/components/VeskDropTarget.h"
+#include "vesk/components/VeskEmitter.h"
 
 namespace {
 
@@ -235,12 +236,15 @@ void VeskEngine::cleanUp(bool all) {
         // screen embedded in a level screen loses its host, and a level
         // component in a surviving parent leaves its child list.
         const std::unordered_set<VeskObject*> dying(doomed.begin(), doomed.end());
-        // Surviving drop targets let go of what is deleted, and surviving
-        // draggables forget the deleted targets they sat in.
+        // Surviving drop targets let go of what is deleted, surviving
+        // draggables forget the deleted targets they sat in, and surviving
+        // emitters forget a deleted behaviour a script gave them.
         for (int t = 0; t < VeskTypeUnknown; ++t)
             for (auto& entry : register_[t].entries)
                 for (VeskObject* object : entry.second) {
                     if (auto* target = dynamic_cast<VeskDropTarget*>(object)) target->forgetNonGlobal();
+                    if (auto* emitter = dynamic_cast<VeskEmitter*>(object))
+                        if (dying.count(emitter->behaviour())) emitter->setBehaviour(nullptr);
                     if (!veskIsComponentType(object->type())) continue;
                     VeskDraggable* d = static_cast<VeskComponent*>(object)->draggable();
                     if (d && (dying.count(d->target()) || dying.count(d->homeTarget()))) d->forgetTargets();

@@ -408,6 +408,49 @@ TEST_F(Particles, ScriptFunctionsDriveEmitters) {
     EXPECT_EQ(pool()->activeCount(), 3);
 }
 
+TEST_F(Particles, AGlobalEmitterForgetsALevelBehaviourDeletedByALevelChange) {
+    struct Case {
+        const char* behaviour;
+        bool kept;
+    } cases[] = {
+        {"globalGlow", true},
+        {"levelGlow", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        engine.reset();
+        content = MemoryContent();
+        content.add("global/sky.xml", R"(<VESK><BEHAVIOUR id="globalGlow" lifetime="5" image="pic.png"/>
+                                          <SCREEN id="sky"><EMITTER id="spark" rate="20"/></SCREEN></VESK>)");
+        content.add("levels/one/screen.xml", R"(<VESK><BEHAVIOUR id="levelGlow" lifetime="5" image="pic.png"/>
+                                                 <SCREEN id="one"/></VESK>)");
+        content.add("levels/two/screen.xml", R"(<VESK><SCREEN id="two"/></VESK>)");
+        start("one", {{"one", "levels/one/"}, {"two", "levels/two/"}});
+        VeskEmitter* e = emitter("spark");
+        ASSERT_NE(e, nullptr);
+        engine->runScript((std::string("setEmitterBehaviour('spark', '") + c.behaviour + "')").c_str());
+        ASSERT_NE(e->behaviour(), nullptr);
+        ASSERT_EQ(e->behaviour(), engine->find(c.behaviour, VeskTypeBehaviour));
+
+        engine->loadScreenAndDependencies("two");
+        ASSERT_EQ(emitter("spark"), e);
+        if (c.kept) {
+            EXPECT_EQ(e->behaviour(), engine->find("globalGlow", VeskTypeBehaviour));
+        } else {
+            EXPECT_EQ(engine->find("levelGlow", VeskTypeBehaviour), nullptr);
+            ASSERT_EQ(e->behaviour(), nullptr) << "the level's behaviour is deleted";
+        }
+        // Frames that update and paint the emitter touch nothing deleted; a
+        // kept behaviour still makes particles, a forgotten one none.
+        e->reparent(component("two", VeskTypeScreen));
+        engine->addUpdatable(e);
+        engine->runScript("startEmitter('spark')");
+        run(10, 0.05f);
+        paintFrame();
+        EXPECT_EQ(e->particleCount() > 0, c.kept);
+    }
+}
+
 // ---- regions ------------------------------------------------------------------------------------
 
 TEST_F(Particles, RectIsDrawnCentredButPicksRightAndDown) {
