@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "BenchMain.h"
 #include "SceneFrame.h"
 #include "graphics/Graphics.h"
@@ -62,7 +63,9 @@ const char* kLevel = R"(<VESK>
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    int frames = 600;
+    if (argc > 3 || (argc > 1 && !readBenchNumber(argv[1], 1, 1000000, frames)))
+        return benchUsage(argv[0], "[frames 1..1000000] [capture.png]");
     const char* capture = argc > 2 ? argv[2] : nullptr;
     return runInOpenGLWindow([&](Graphics& graphics) {
         const auto spark = sparkPng();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "BenchMain.h"
 #include "SceneFrame.h"
 #include "graphics/Graphics.h"
@@ -85,8 +86,10 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
+    int count = 2000, frames = 300;
+    if (argc > 4 || (argc > 1 && !readBenchNumber(argv[1], 1, 1000000, count)) ||
+        (argc > 2 && !readBenchNumber(argv[2], 1, 100000, frames)))
+        return benchUsage(argv[0], "[components 1..1000000] [frames 1..100000] [capture.png]");
     const char* capture = argc > 3 ? argv[3] : nullptr;
     return runInOpenGLWindow([&](Graphics& graphics) {
         const auto page = atlasPagePng();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "BenchMain.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -93,9 +94,12 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    const int count = args.size() > 0 ? std::atoi(args[0]) : 20000;
-    const int frames = args.size() > 1 ? std::atoi(args[1]) : 100;
-    const int onlySize = args.size() > 2 ? std::atoi(args[2]) : 0;
+    int count = 20000, frames = 100, onlySize = 0;
+    const char* usage = "[--triangles] [count 1..1000000] [frames 1..100000] [size 4|32]";
+    if (args.size() > 3 || (args.size() > 0 && !readBenchNumber(args[0], 1, 1000000, count)) ||
+        (args.size() > 1 && !readBenchNumber(args[1], 1, 100000, frames)) ||
+        (args.size() > 2 && (!readBenchNumber(args[2], 4, 32, onlySize) || (onlySize != 4 && onlySize != 32))))
+        return benchUsage(argv[0], usage);
     return runInOpenGLWindow([&](Graphics& graphics) {
         for (int size : {4, 32}) {
             if (onlySize > 0 && size != onlySize) continue;

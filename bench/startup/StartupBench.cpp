@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchArgs.h"
 #include "app/Platform.h"
 #include "game/GameSession.h"
 
@@ -112,7 +113,9 @@ int runOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int runs = 5;
+    if (argc > 2 || (argc > 1 && !readBenchNumber(argv[1], 1, 1000, runs)))
+        return benchUsage(argv[0], "[runs 1..1000]");
     if (runs == 1 || getenv("TW_BENCH_STARTUP_CHILD")) return runOnce();
     // Each run is its own process: start-up is what is measured.
     setenv("TW_BENCH_STARTUP_CHILD", "1", 1);
