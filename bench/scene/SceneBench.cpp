@@ -83,61 +83,87 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
     return {frames / seconds, updateSeconds / frames * 1000.0, paintSeconds / frames * 1000.0};
 }
 
+// The screen of `count` atlas images, placed at random with a fixed seed.
+std::string sceneXml(int count) {
+    std::string xml = "<VESK><SCREEN id=\"bench\">";
+    std::srand(1);
+    for (int i = 0; i < count; ++i) {
+        char element[200];
+        std::snprintf(element, sizeof element,
+                      "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>", i,
+                      i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
+                      0.6 + (std::rand() % 40) / 100.0);
+        xml += element;
+    }
+    return xml + "</SCREEN></VESK>";
+}
+
+void registerAtlasCells() {
+    const auto page = atlasPagePng();
+    Image* pageImage = Image::fromBytes("page.png", page.data(), page.size(), true);
+    for (int i = 0; i < kCellsPerRow * kCellsPerRow; ++i) {
+        AtlasEntry entry;
+        entry.atlas = pageImage;
+        entry.name = String("cell" + std::to_string(i) + ".png");
+        entry.storedWidth = entry.storedHeight = kCell;
+        entry.u0 = float((i % kCellsPerRow) * kCell) / kPage;
+        entry.v0 = float((i / kCellsPerRow) * kCell) / kPage;
+        entry.u1 = entry.u0 + float(kCell) / kPage;
+        entry.v1 = entry.v0 + float(kCell) / kPage;
+        Image::fromAtlasEntry(entry);
+    }
+}
+
+// Loads a scene of `count` images and runs it still and moving; with
+// perComponent the figures are printed per component (how cost grows).
+void benchScene(Graphics& graphics, int count, int frames, const char* capture, bool perComponent) {
+    BenchContent content;
+    content.files.emplace_back("initStart/veskinit.xml",
+                               "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
+    content.files.emplace_back("levels/bench/screen.xml", sceneXml(count));
+    VeskEngineOptions options;
+    options.content = &content;
+    options.setWindowTitle = [](const char*) {};
+    options.copyToClipboard = [](const char*) {};
+    const double loadStart = cpuSeconds();
+    VeskEngine engine(options);
+    const double loadMs = (cpuSeconds() - loadStart) * 1000.0;
+    // No per-frame script: the bench measures the engine itself.
+    engine.runScript("function update(dt) end");
+    std::vector<VeskComponent*> images;
+    for (VeskObject* o : engine.objectsOfType(VeskTypeImage)) images.push_back(static_cast<VeskComponent*>(o));
+    if (!perComponent) std::printf("scene: %zu images from one atlas page, load %.1f ms\n", images.size(), loadMs);
+    for (bool moving : {false, true}) {
+        const Result r = run(engine, graphics, images, frames, moving, moving ? capture : nullptr);
+        if (perComponent) {
+            const double n = images.empty() ? 1.0 : double(images.size());
+            std::printf("%6zu images %s: update %.1f ns, paint %.1f ns CPU per component per frame\n", images.size(),
+                        moving ? "moving" : "still ", r.updateMs * 1e6 / n, r.paintMs * 1e6 / n);
+        } else {
+            std::printf("%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame\n",
+                        moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs);
+        }
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --scaling: the cost per component at 200, 2000 and 20000 components.
+    const bool scaling = argc > 1 && std::strcmp(argv[1], "--scaling") == 0;
     int count = 2000, frames = 300;
-    if (argc > 4 || (argc > 1 && !readBenchNumber(argv[1], 1, 1000000, count)) ||
-        (argc > 2 && !readBenchNumber(argv[2], 1, 100000, frames)))
-        return benchUsage(argv[0], "[components 1..1000000] [frames 1..100000] [capture.png]");
-    const char* capture = argc > 3 ? argv[3] : nullptr;
+    if (scaling ? argc > 2
+                : (argc > 4 || (argc > 1 && !readBenchNumber(argv[1], 1, 1000000, count)) ||
+                   (argc > 2 && !readBenchNumber(argv[2], 1, 100000, frames))))
+        return benchUsage(argv[0], "[components 1..1000000] [frames 1..100000] [capture.png] | --scaling");
+    const char* capture = !scaling && argc > 3 ? argv[3] : nullptr;
     return runInOpenGLWindow([&](Graphics& graphics) {
-        const auto page = atlasPagePng();
-        Image* pageImage = Image::fromBytes("page.png", page.data(), page.size(), true);
-        for (int i = 0; i < kCellsPerRow * kCellsPerRow; ++i) {
-            AtlasEntry entry;
-            entry.atlas = pageImage;
-            entry.name = String("cell" + std::to_string(i) + ".png");
-            entry.storedWidth = entry.storedHeight = kCell;
-            entry.u0 = float((i % kCellsPerRow) * kCell) / kPage;
-            entry.v0 = float((i / kCellsPerRow) * kCell) / kPage;
-            entry.u1 = entry.u0 + float(kCell) / kPage;
-            entry.v1 = entry.v0 + float(kCell) / kPage;
-            Image::fromAtlasEntry(entry);
+        registerAtlasCells();
+        if (!scaling) {
+            benchScene(graphics, count, frames, capture, false);
+            return;
         }
-        BenchContent content;
-        content.files.emplace_back(
-            "initStart/veskinit.xml",
-            "<INIT initial=\"bench\"><S id=\"bench\"><LOADPATH dir=\"levels/bench/\"/></S></INIT>");
-        std::string xml = "<VESK><SCREEN id=\"bench\">";
-        std::srand(1);
-        for (int i = 0; i < count; ++i) {
-            char element[200];
-            std::snprintf(element, sizeof element,
-                          "<IMAGE id=\"i%d\" src=\"cell%d.png\" x=\"%d\" y=\"%d\" scale=\"%.2f\" alpha=\"%.2f\"/>", i,
-                          i % 16, std::rand() % 1280, std::rand() % 960, 0.5 + (std::rand() % 50) / 100.0,
-                          0.6 + (std::rand() % 40) / 100.0);
-            xml += element;
-        }
-        xml += "</SCREEN></VESK>";
-        content.files.emplace_back("levels/bench/screen.xml", xml);
-        VeskEngineOptions options;
-        options.content = &content;
-        options.setWindowTitle = [](const char*) {};
-        options.copyToClipboard = [](const char*) {};
-        const double loadStart = cpuSeconds();
-        VeskEngine engine(options);
-        const double loadMs = (cpuSeconds() - loadStart) * 1000.0;
-        // No per-frame script: the bench measures the engine itself.
-        engine.runScript("function update(dt) end");
-        std::vector<VeskComponent*> images;
-        for (VeskObject* o : engine.objectsOfType(VeskTypeImage)) images.push_back(static_cast<VeskComponent*>(o));
-        std::printf("scene: %zu images from one atlas page, load %.1f ms\n", images.size(), loadMs);
-        for (bool moving : {false, true}) {
-            const Result r = run(engine, graphics, images, frames, moving, moving ? capture : nullptr);
-            std::printf("%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame\n",
-                        moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs);
-            std::fflush(stdout);
-        }
+        for (int n : {200, 2000, 20000}) benchScene(graphics, n, n >= 20000 ? 30 : 100, nullptr, true);
     });
 }
