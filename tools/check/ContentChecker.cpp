@@ -513,7 +513,8 @@ void ContentChecker::checkAtlases() {
 void ContentChecker::readStartup() {
     const ContentFile* f = tree_.findSuffix("initStart/veskinit.xml");
     if (!f) {
-        report(Diagnostic::Error, "initStart/veskinit.xml", 0, "missing: the engine has no screens to show");
+        report(Diagnostic::Error, tree_.originOf("initStart/veskinit.xml"), 0,
+               "missing: the engine has no screens to show");
         return;
     }
     XmlFile file(*f);
@@ -663,7 +664,7 @@ void ContentChecker::checkFonts() {
         bool created = false;
         for (const char* g : kGameFonts) created = created || font == g;
         if (!created) {
-            report(Diagnostic::Error, "initStart/" + font + "_font.xml", 0,
+            report(Diagnostic::Error, tree_.originOf("initStart/" + font + "_font.xml"), 0,
                    "texts name the bitmap font \"" + font +
                        "\", but the game creates only \"s\": those texts stay "
                        "empty");
@@ -672,7 +673,8 @@ void ContentChecker::checkFonts() {
         const std::string name = "initStart/" + font + "_font.xml";
         const ContentFile* f = tree_.findSuffix(name);
         if (!f) {
-            report(Diagnostic::Error, name, 0, "missing: texts in the font \"" + font + "\" show nothing");
+            report(Diagnostic::Error, tree_.originOf(name), 0,
+                   "missing: texts in the font \"" + font + "\" show nothing");
             continue;
         }
         XmlFile file(*f);
@@ -771,7 +773,7 @@ void ContentChecker::checkEngineCalls() {
         bool defined = false;
         for (const Scope& s : scopes_) defined = defined || s.functions.count(name);
         if (!defined)
-            report(Diagnostic::Warning, "global/", 0,
+            report(Diagnostic::Warning, tree_.originOf("global/"), 0,
                    std::string("no script defines ") + name + ", which the engine calls (see engine-calls.md)");
     }
 }

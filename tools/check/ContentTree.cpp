@@ -90,7 +90,10 @@ void ContentTree::readFolder(const std::string& root, const std::string& shownAs
 bool ContentTree::open(const std::string& path, Diagnostics& out) {
     std::error_code ec;
     const fs::path root(path);
-    if (fs::is_regular_file(root, ec)) return readBundle(path, path, out);
+    if (fs::is_regular_file(root, ec)) {
+        shownRoot_ = path + ":";
+        return readBundle(path, path, out);
+    }
     if (!fs::is_directory(root, ec)) {
         out.push_back({Diagnostic::Error, path, 0, "no such game folder or bundle"});
         return false;
@@ -98,7 +101,8 @@ bool ContentTree::open(const std::string& path, Diagnostics& out) {
     const fs::path bundle = root / "bin" / "res";
     const fs::path loose = root / "res";
     if (fs::is_regular_file(bundle, ec)) {
-        if (!readBundle(bundle.string(), (root / "bin" / "res").generic_string(), out)) return false;
+        shownRoot_ = bundle.generic_string() + ":";
+        if (!readBundle(bundle.string(), bundle.generic_string(), out)) return false;
         // Loose files are not found while a bundle exists.
         if (fs::is_directory(loose, ec)) {
             ContentTree hidden;
@@ -110,8 +114,10 @@ bool ContentTree::open(const std::string& path, Diagnostics& out) {
                                    "into it or remove the bundle"});
         }
     } else if (fs::is_directory(loose, ec)) {
+        shownRoot_ = loose.generic_string() + "/";
         readFolder(loose.string(), loose.generic_string());
     } else {
+        shownRoot_ = root.generic_string() + "/";
         readFolder(root.string(), root.generic_string());
     }
     if (files_.empty()) {

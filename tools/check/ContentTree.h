@@ -26,6 +26,8 @@ public:
     // The first file whose name ends with name (how bundles answer).
     const ContentFile* findSuffix(const std::string& name) const;
     bool bundlePresent() const { return bundlePresent_; }
+    // Where a file of that name would be, for findings about absent files.
+    std::string originOf(const std::string& name) const { return shownRoot_ + name; }
 
 private:
     bool readBundle(const std::string& path, const std::string& shownAs, Diagnostics& out);
@@ -33,4 +35,5 @@ private:
 
     std::vector<ContentFile> files_;
     bool bundlePresent_ = false;
+    std::string shownRoot_;
 };
