@@ -160,6 +160,8 @@ struct Mistake {
 const Mistake kMistakes[] = {
     {"truncated scene file", "levels/a/a.xml", "    </MOVIE>\n  </SCREEN>\n</VESK>\n", "    </MOVIE>\n  </SCR",
      Diagnostic::Error, "malformed XML", nullptr, "</SCR"},
+    {"closing tag that does not match", "levels/a/a.xml", "    </BUTTON>\n", "    </BUTON>\n", Diagnostic::Warning,
+     "a closing tag does not match its element", nullptr, "</BUTON>"},
     {"unknown tag", "levels/a/a.xml", "<IMAGE id=\"A_BG\"", "<IMAG id=\"A_BG\"", Diagnostic::Error,
      "unknown tag <IMAG> (did you mean <IMAGE>?)", nullptr, "<IMAG "},
     {"misspelt attribute", "levels/a/a.xml", "src=\"bg.png\" x=", "scr=\"bg.png\" x=", Diagnostic::Error,
@@ -194,6 +196,10 @@ const Mistake kMistakes[] = {
      "<LUA>\nsoundEvent(\"SFX_HOVER\"\n</LUA>", Diagnostic::Error, "Lua syntax error", nullptr, "</LUA>"},
     {"script function called in XML that no script defines", "levels/a/a.xml", "soundEvent(\"SFX_HOVER\")",
      "soundEvnt(\"SFX_HOVER\")", Diagnostic::Warning, "calls the function soundEvnt", nullptr, "soundEvnt"},
+    {"script changes to a screen that is not described", "global/game.lua", "transitionInScreen(\"SCREEN_B\")",
+     "transitionInScreen(\"SCREEN_BB\")", Diagnostic::Error,
+     "transitionInScreen: screen \"SCREEN_BB\" is not described in initStart/veskinit.xml (did you mean \"SCREEN_B\"?)",
+     nullptr, "SCREEN_BB"},
     {"initial screen not described", "initStart/veskinit.xml", "initial=\"SCREEN_A\"", "initial=\"SCREEN_C\"",
      Diagnostic::Error, "initial screen \"SCREEN_C\" is not described", nullptr, "SCREEN_C"},
     {"screen without its SCREEN element", "levels/b/b.xml", "<SCREEN id=\"SCREEN_B\">", "<SCREEN id=\"SCREEN_BB\">",
@@ -276,12 +282,17 @@ TEST_F(ContentCheck, AGameFolderWithABundleHidesItsLooseFiles) {
             out << text;
         }
     }
-    fs::create_directories(root_ / "game" / "res" / "images");
-    std::ofstream(root_ / "game" / "res" / "images" / "extra.png") << "png";
+    // Loose files: one the bundle lacks, one it holds in another version,
+    // one it holds as it is (only the first two are hidden edits).
+    std::map<std::string, std::string> loose = {{"images/extra.png", "png"},
+                                                {"global/game.lua", kCleanGame.at("global/game.lua") + "x = 1\n"},
+                                                {"levels/b/b.xml", kCleanGame.at("levels/b/b.xml")}};
+    writeGame(root_ / "game" / "res", loose);
     const CheckRun run = check(root_ / "game");
     EXPECT_EQ(run.errors, 0) << run.text;
-    ASSERT_EQ(run.warnings, 1) << run.text;
-    EXPECT_NE(run.text.find("extra.png:0: hidden"), std::string::npos) << run.text;
+    ASSERT_EQ(run.warnings, 2) << run.text;
+    EXPECT_NE(run.text.find("extra.png:0: hidden: while bin/res exists"), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("game.lua:0: hidden: differs from the bundle's copy"), std::string::npos) << run.text;
 
     // A bundle cut off inside a record is damaged, and says so.
     const auto size = fs::file_size(root_ / "game" / "bin" / "res");

@@ -134,7 +134,7 @@ TEST(ReferenceTables, EveryDescribedAttributeIsReadSomewhere) {
         EXPECT_NE(sources.find("\"" + std::string(a.name) + "\""), std::string::npos) << a.name;
     for (const VeskTagDoc& t : veskTagDocs())
         for (const VeskAttributeDoc& a : t.attributes) {
-            // Documented with the spec of the startup file but read by no code.
+            // Accepted for older content; no loader reads it (the description says so).
             if (std::string(t.tag) == "LOADATLAS") continue;
             EXPECT_NE(sources.find("\"" + std::string(a.name) + "\""), std::string::npos) << t.tag << " " << a.name;
         }

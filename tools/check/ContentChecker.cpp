@@ -93,6 +93,18 @@ public:
             error = e.what();
             return nullptr;
         }
+        // The engine does not compare closing tags with their opening
+        // tags; a mismatch parses, but is almost always a slip.
+        std::vector<char> strict(file_.bytes.begin(), file_.bytes.end());
+        strict.push_back('\0');
+        try {
+            rapidxml::xml_document<char> check;
+            check.parse<rapidxml::parse_comment_nodes | rapidxml::parse_validate_closing_tags>(strict.data());
+        } catch (const rapidxml::parse_error& e) {
+            const size_t offset = static_cast<size_t>(e.where<char>() - strict.data());
+            mismatchLine = lines_.lineOf(offset);
+            mismatch = e.what();
+        }
         for (Xml* n = doc_.first_node(); n; n = n->next_sibling())
             if (n->type() == rapidxml::node_element) return n;
         errorLine = 1;
@@ -107,6 +119,10 @@ public:
     }
     int lineOf(const Xml* node) const { return lineOf(node->name()); }
     const ContentFile& file() const { return file_; }
+
+    // Set by parse when a closing tag does not match its element.
+    int mismatchLine = 0;
+    std::string mismatch;
 
 private:
     const ContentFile& file_;
@@ -228,6 +244,12 @@ std::vector<std::string> sceneTagNames() {
             std::strcmp(t.tag, "EMBEDDEDSCREEN") != 0)
             names.push_back(t.tag);
     return names;
+}
+
+// Library functions whose first argument is a screen id.
+bool takesScreenId(const std::string& name) {
+    return name == "transitionInScreen" || name == "runTransition" || name == "veskRunTransition" ||
+           name == "setScreenModal";
 }
 
 bool isLibraryName(const std::string& name) {
@@ -371,6 +393,9 @@ public:
         for (const LuaCall& call : facts.calls) {
             if (isLibraryName(call.name)) {
                 c_.usage_.scriptNames.insert(call.name);
+                if (takesScreenId(call.name) && call.hasFirstText)
+                    c_.references_.push_back(
+                        {static_cast<int>(K::Screen), call.firstText, call.name, scope_.prefix, origin(), call.line});
                 continue;
             }
             c_.references_.push_back(
@@ -527,7 +552,10 @@ void ContentChecker::readStartup() {
         return;
     }
     SceneWalker walker(*this, scopes_[0], file);
+    // "initial" is checked below, once the screens are known.
+    const size_t referencesBefore = references_.size();
     walker.attributes(root, *veskTagDoc("VESKINIT", VeskDocFile::Startup));
+    references_.resize(referencesBefore);
     for (Xml* e = firstElement(root); e; e = nextElement(e)) {
         if (!hasAttribute(e, "id")) {
             walker.warning(e, std::string("<") + e->name() + "> without an id describes no screen; it is ignored");
@@ -619,8 +647,13 @@ void ContentChecker::readScripts(Scope& scope) {
         const LuaFacts facts = readLua(f.bytes, f.origin);
         if (!facts.compiles) report(Diagnostic::Error, f.origin, facts.errorLine, "Lua syntax error: " + facts.error);
         scope.functions.insert(facts.functions.begin(), facts.functions.end());
-        for (const LuaCall& call : facts.calls)
-            if (isLibraryName(call.name)) usage_.scriptNames.insert(call.name);
+        for (const LuaCall& call : facts.calls) {
+            if (!isLibraryName(call.name)) continue;
+            usage_.scriptNames.insert(call.name);
+            if (takesScreenId(call.name) && call.hasFirstText)
+                references_.push_back(
+                    {static_cast<int>(K::Screen), call.firstText, call.name, scope.prefix, f.origin, call.line});
+        }
     }
 }
 
@@ -635,6 +668,9 @@ void ContentChecker::readSceneFile(Scope& scope, const ContentFile& f) {
             "malformed XML at column " + std::to_string(column) + ": " + error + " (the engine skips the whole file)");
         return;
     }
+    if (!file.mismatch.empty())
+        report(Diagnostic::Warning, f.origin, file.mismatchLine,
+               "a closing tag does not match its element (" + file.mismatch + "); the engine reads on regardless");
     if (!equalNoCase(root->name(), "VESK")) {
         if (!endsWith(f.name, "textStyle.xml"))
             report(Diagnostic::Warning, f.origin, file.lineOf(root),
@@ -752,9 +788,14 @@ void ContentChecker::resolveReferences() {
         case K::Screen: {
             bool found = false;
             for (const StartupScreen& s : screens_) found = found || s.id == r.value;
-            if (!found)
+            if (!found) {
+                std::vector<std::string> ids;
+                for (const StartupScreen& s : screens_) ids.push_back(s.id);
+                const std::string near = closest(r.value, ids);
                 report(Diagnostic::Error, r.file, r.line,
-                       "screen \"" + r.value + "\" is not described in initStart/veskinit.xml");
+                       r.attribute + ": screen \"" + r.value + "\" is not described in initStart/veskinit.xml" +
+                           (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
+            }
             break;
         }
         case K::Style:

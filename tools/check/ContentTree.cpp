@@ -107,11 +107,16 @@ bool ContentTree::open(const std::string& path, Diagnostics& out) {
         if (fs::is_directory(loose, ec)) {
             ContentTree hidden;
             hidden.readFolder(loose.string(), loose.generic_string());
-            for (const ContentFile& f : hidden.files_)
-                if (!find(f.name))
+            for (const ContentFile& f : hidden.files_) {
+                const ContentFile* packed = find(f.name);
+                if (!packed)
                     out.push_back({Diagnostic::Warning, f.origin, 0,
                                    "hidden: while bin/res exists the engine reads only the bundle; pack this file "
                                    "into it or remove the bundle"});
+                else if (packed->bytes != f.bytes)
+                    out.push_back({Diagnostic::Warning, f.origin, 0,
+                                   "hidden: differs from the bundle's copy, which is the one the engine reads"});
+            }
         }
     } else if (fs::is_directory(loose, ec)) {
         shownRoot_ = loose.generic_string() + "/";

@@ -203,8 +203,17 @@ LuaFacts readLua(const std::string& text, const std::string& chunkName, int firs
         if (t[i].kind != Token::Name || afterDot || afterLocal) continue;
         if (i + 2 < t.size() && isSymbol(t[i + 1], "=") && !isSymbol(t[i + 2], "=") && isName(t[i + 2], "function"))
             facts.functions.insert(t[i].text);
-        if (isSymbol(t[i + 1], "(") || isSymbol(t[i + 1], "{") || t[i + 1].kind == Token::String)
-            if (!isLuaStandardName(t[i].text)) facts.calls.push_back({t[i].text, t[i].line});
+        if (isSymbol(t[i + 1], "(") || isSymbol(t[i + 1], "{") || t[i + 1].kind == Token::String) {
+            if (isLuaStandardName(t[i].text)) continue;
+            LuaCall call{t[i].text, t[i].line, {}, false};
+            // name("text", ...) or name("text"): the literal is kept.
+            if (isSymbol(t[i + 1], "(") && i + 3 < t.size() && t[i + 2].kind == Token::String &&
+                (isSymbol(t[i + 3], ",") || isSymbol(t[i + 3], ")"))) {
+                call.firstText = t[i + 2].text;
+                call.hasFirstText = true;
+            }
+            facts.calls.push_back(call);
+        }
     }
     return facts;
 }

@@ -9,6 +9,8 @@
 struct LuaCall {
     std::string name;
     int line = 0;
+    std::string firstText;  // the first argument when it is a string literal
+    bool hasFirstText = false;
 };
 
 struct LuaFacts {
