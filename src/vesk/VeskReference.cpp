@@ -28,16 +28,20 @@ const A kCommon[] = {
     {"rotation", K::Number, nullptr, "0", "rotation in radians, clockwise"},
     {"rotationDegrees", K::Number, nullptr, "—", "rotation in degrees; replaces rotation"},
     {"transition", K::Choice, "-1|0|1|2|3|4|5", "-1",
-     "how it enters and leaves its screen: -1 none, 0 up, 1 down, 2 left, 3 right (slides), 4 scales, 5 texts "
-     "start revealing after transitionTime"},
-    {"transitionTime", K::Number, nullptr, "0", "delay in seconds before the transition starts"},
+     "how it enters and leaves its screen: -1 none; slides 0 from above, 1 from below, 2 from the left, 3 from "
+     "the right; 4 scales in and out; 5 a text starts revealing after transitionTime"},
+    {"transitionTime", K::Number, nullptr, "0",
+     "seconds added to the transition: slides and scaling take that much longer, texts start revealing that much "
+     "later"},
     {"consumeEvents", K::Boolean, nullptr, "false", "mouse events stop here instead of reaching the parents"},
     {"neverDisable", K::Boolean, nullptr, "false", "stays clickable while a modal screen disables the others"},
     {"visible", K::Boolean, nullptr, "true", "painted and clickable"},
     {"mousePressedLuaFunction", K::Function, nullptr, "—",
-     "Lua function called as name(\"id\") when the mouse is pressed on it or on a component inside it"},
+     "Lua function called as name(\"id\") when the mouse is pressed on it; a component inside that names none "
+     "calls the nearest one up the tree, with its own id"},
     {"mouseReleasedLuaFunction", K::Function, nullptr, "—",
-     "Lua function called as name(\"id\") when the mouse is released on it or on a component inside it"},
+     "Lua function called as name(\"id\") when the mouse is released on it; a component inside that names none "
+     "calls the nearest one up the tree, with its own id"},
     {"draggable", K::Boolean, nullptr, "false", "the player can drag it with the mouse"},
     {"wobbleOnClick", K::Boolean, nullptr, "false", "wobbles when pressed"},
 };
@@ -413,7 +417,8 @@ const EngineCallDoc kCalls[] = {
      "for each letter of a revealing TEXT with playSound (\"SFX_PICKUP\"), and by the debug key sequence"},
     {"loadGame", "—", "—", "once after loading, after savegame.lua ran (when it exists)"},
     {"mousePressedLuaFunction", "id of the component pressed", "—",
-     "as name(\"id\") for the pressed component and each parent up to the screen that names a function"},
+     "as name(\"id\") by the pressed component, or by its nearest parent that names a function, with the pressed "
+     "component's id"},
     {"mouseReleasedLuaFunction", "id of the component released", "—",
      "as name(\"id\"); every component inside a button calls the button's function with its own id"},
     {"acceptFunction", "target id, dropped id", "boolean", "when a component is dropped on the DROPTARGET"},
