@@ -220,7 +220,9 @@ function enterCredits()
   for i = 1, CREDIT_LINES do
     setComponentAlpha("CREDIT_" .. i, 0)
   end
-  createTargetMotionBehaviour("CREDITS_HEADING", 1.2, 640, 110, 0, 0, "onCreditsHeadingArrived")
+  -- The heading is drawn at 1.5 times its size, which scales its position
+  -- too: (640, 110) on screen is (640, 110) / 1.5 for it.
+  createTargetMotionBehaviour("CREDITS_HEADING", 1.2, 640 / 1.5, 110 / 1.5, 0, 0, "onCreditsHeadingArrived")
   ScreenUpdate = creditsUpdate
 end
 
