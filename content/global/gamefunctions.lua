@@ -94,7 +94,8 @@ local buttonActions = {
   PAUSE_BUTTON = function() openPause() end,
   PAUSE_RESUME = function() closePause() end,
   PAUSE_RESTART = function() closePause(); setupLevel(CurrentLevel) end,
-  PAUSE_MAP = function() closePause(); stopEffect("SFX_TICK"); goToScreen("SCREEN_MAP") end,
+  -- Leaving a level stops its sounds (the ticking of a timer among them).
+  PAUSE_MAP = function() Paused = false; clearModalLocks(); CurrentMusic = ""; runTransition("SCREEN_MAP") end,
   RESULT_NEXT = function() startLevelStory(math.min(CurrentLevel + 1, #Levels)) end,
   RESULT_RETRY = function() goToScreen("SCREEN_LEVEL") end,
   RESULT_MAP = function() goToScreen("SCREEN_MAP") end,

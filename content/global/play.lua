@@ -7,6 +7,7 @@
 BOARD_X, BOARD_Y, CELL, BOARD_N = 344, 184, 96, 6
 TRAY = { { 1080, 300 }, { 1080, 480 }, { 1080, 660 } }
 PIECE_COUNT, STONE_COUNT = 40, 8
+KIND_COLOURS = { 0xFF9090, 0x90C0FF, 0x90F0A8, 0xFFE890, 0xD8B0FF }
 KIND_IMAGES = { "piece_red.png", "piece_blue.png", "piece_green.png", "piece_yellow.png", "piece_purple.png" }
 HINT_AFTER = 5
 
@@ -29,7 +30,7 @@ Levels = {
 CurrentLevel = CurrentLevel or 1
 
 local function cellCentre(c, r)
-  return BOARD_X + c * CELL + CELL / 2, BOARD_Y + r * CELL + CELL / 2
+  return getRealCoordsOfDropTargetGridCell("BOARD", c, r)
 end
 
 function goalText(level)
@@ -58,12 +59,12 @@ end
 
 local function placeSparkle(id)
   if id then
-    local x, y = getComponentPosition(id)
+    local x, y = getComponentRealPosition(id)
     setComponentPosition("SPARKLE", x, y)
-    playMovieFrameSet("SPARKLE", "SPARKLE_TWINKLE")
     setComponentVisible("SPARKLE", true)
+    playMovie("SPARKLE")
   else
-    setComponentVisible("SPARKLE", false)
+    resetMovie("SPARKLE", false)
   end
 end
 
@@ -77,6 +78,7 @@ function refillTray()
     Play.tray[id] = slot
     if special then Play.special = id end
     setImageSrc(id, KIND_IMAGES[kind])
+    setComponentColour(id, 0xFFFFFF)
     setComponentPosition(id, TRAY[slot][1], TRAY[slot][2])
     setComponentVisible(id, true)
     setComponentEnabled(id, true)
@@ -126,12 +128,15 @@ function setupLevel(n)
     setComponentPosition(id, -200, -200)
   end
   for i = 1, STONE_COUNT do
+    if not doesComponentExist("STONE_" .. i) then break end
     setComponentVisible("STONE_" .. i, false)
     setComponentPosition("STONE_" .. i, -200, -200)
   end
   for i, cell in ipairs(level.stones or {}) do
     local id = "STONE_" .. i
     setImageSrc(id, "stone.png")
+    setImageFlipped(id, randomInt(2) == 1)
+    setComponentColour(id, 0xFFFFFF)
     setComponentVisible(id, true)
     setGridDropTargetComponent("BOARD", cell[1], cell[2], id)
     setComponentEnabled(id, false)
@@ -145,7 +150,10 @@ function setupLevel(n)
   setComponentVisible("SPARKLE", false)
   setComponentVisible("SCREEN_PAUSE", false)
   setComponentAlpha("SCORE_POP", 0)
+  setFrameSetInterval("SPARKLE_TWINKLE", level.timer and 0.08 or 0.12)
   Paused = false
+  LogEvent("level_started", n)
+  logEvent("level_script_memory", getLuaMemoryBytesUsedThisLevel())
   refillTray()
   updateHud()
 end
@@ -161,7 +169,7 @@ end
 -- Asked while a piece is dragged over the board: only tray pieces go down,
 -- and nothing while the game is paused or over.
 function acceptPiece(target, id)
-  return not Paused and not Play.ended and Play.tray[id] ~= nil
+  return not Paused and not Play.ended and Play.tray[id] ~= nil and isComponentDraggable(id)
 end
 
 function onPiecePressed(id)
@@ -226,6 +234,7 @@ local function clearCell(c, r)
   local cell = Play.board[r][c]
   if not cell then return end
   Play.board[r][c] = nil
+  finishScaleAnimateComponent(cell.id)
   removeComponentFromDropTarget(cell.id)
   setComponentVisible(cell.id, false)
   setComponentPosition(cell.id, -200, -200)
@@ -254,6 +263,7 @@ local function hitStones(cleared)
           clearCell(x, y)
         else
           setImageSrc(stone.id, "stone_cracked.png")
+          setComponentColour(stone.id, 0xD8D0C8)
           wobbleComponent(stone.id)
         end
       end
@@ -269,12 +279,7 @@ local function goalReached()
 end
 
 local function hasEmptyCell()
-  for r = 0, BOARD_N - 1 do
-    for c = 0, BOARD_N - 1 do
-      if not Play.board[r][c] then return true end
-    end
-  end
-  return false
+  return not isGridDropTargetFullyOccupied("BOARD")
 end
 
 -- Ends the level: the result is saved at once, the result screen follows
@@ -297,7 +302,8 @@ function endLevel(won, reason)
     SaveData.stars[level] = math.max(SaveData.stars[level] or 0, stars)
   end
   SaveData.best[level] = math.max(SaveData.best[level] or 0, Play.score)
-  saveGame()
+  if not saveGame() then println("the save game could not be written") end
+  logEvent(won and "level_won" or "level_lost", level)
   Result = { won = won, reason = reason, score = Play.score, stars = stars, level = level }
   soundEvent(won and "SFX_WIN" or "SFX_LOSE")
   updateHud()
@@ -316,6 +322,7 @@ function onPiecePlaced(target, id)
   Play.moves = Play.moves - 1
   Play.idle = 0
   Play.timeLeft = Play.level.timer
+  Play.lastX, Play.lastY = cellCentre(c, r)
   if Play.ticking then stopEffect("SFX_TICK"); Play.ticking = false end
   soundEvent("SFX_DROP", 1, (c - 2.5) / 2.5)
 
@@ -366,7 +373,9 @@ function onPiecePlaced(target, id)
 end
 
 function onSparkleFinished(frameSetId)
-  if Play and Play.special == nil then setComponentVisible("SPARKLE", false) end
+  if Play and Play.special == nil and getMovieFrameSetId("SPARKLE") == "SPARKLE_POP" then
+    resetMovie("SPARKLE", false)
+  end
 end
 
 -- ---- hint ---------------------------------------------------------------------------
@@ -375,11 +384,12 @@ end
 -- an empty cell next to a piece of the same kind, else any empty cell.
 function findHint()
   local best, bestCount = nil, -1
+  local lastX, lastY = Play.lastX or 640, Play.lastY or 480
   for id in pairs(Play.tray) do
     local kind = Play.pieces[id].kind
     for r = 0, BOARD_N - 1 do
       for c = 0, BOARD_N - 1 do
-        if not Play.board[r][c] then
+        if getComponentIdFromDropTargetGrid("BOARD", c, r) == "" then
           local count = #matchesAt(c, r, kind) * 10
           if count == 0 then
             for _, d in ipairs({ { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } }) do
@@ -388,7 +398,10 @@ function findHint()
               if n and n.kind == kind then count = count + 1 end
             end
           end
-          if count > bestCount then best, bestCount = { c, r }, count end
+          -- Of equal cells, the one nearest the last piece put down.
+          local x, y = cellCentre(c, r)
+          local score = count - getDistance(x, y, lastX, lastY) / 10000
+          if score > bestCount then best, bestCount = { c, r, kind }, score end
         end
       end
     end
@@ -401,6 +414,7 @@ local function showHint()
   if not cell then return end
   local x, y = cellCentre(cell[1], cell[2])
   setComponentPosition("HINT", x, y)
+  setComponentColour("HINT", KIND_COLOURS[cell[3]])
   setComponentVisible("HINT", true)
   bringComponentToFront("HINT", false)
   setComponentHighlighted("HINT", true)
@@ -423,7 +437,8 @@ function levelUpdate(dt)
   if Play.level.timer then
     Play.timeLeft = Play.timeLeft - dt
     local share = math.max(Play.timeLeft, 0) / Play.level.timer
-    setComponentDimensions("TIMER_BAR", math.floor(576 * share), 18)
+    local width, height = getComponentDimensions("TIMER_BACK")
+    setComponentDimensions("TIMER_BAR", math.floor(width * share), height)
     if Play.timeLeft <= 3 and not Play.ticking then
       Play.ticking = true
       soundEvent("SFX_TICK")
@@ -438,7 +453,8 @@ end
 function openPause()
   if Play.ended then return end
   Paused = true
-  stopEffect("SFX_TICK")
+  -- Every sound stops, the music too; it plays again on resume.
+  stopAllSound()
   Play.ticking = false
   setComponentVisible("SCREEN_PAUSE", true)
   bringComponentToFront("SCREEN_PAUSE", false)
@@ -446,6 +462,7 @@ function openPause()
 end
 
 function closePause()
+  if Paused then playLastMusic() end
   Paused = false
   setComponentVisible("SCREEN_PAUSE", false)
   clearModalLocks()

@@ -20,7 +20,8 @@ function enterMap()
     local open = n <= SaveData.unlocked
     local stars = SaveData.stars[n] or 0
     total = total + stars
-    setImageSrc("NODE_" .. n .. "_IMAGE", open and "node_open.png" or "node_locked.png")
+    -- The badge is the node button's first child.
+    setImageSrc(getComponentChildId("NODE_" .. n, 0), open and "node_open.png" or "node_locked.png")
     setComponentVisible("NODE_" .. n .. "_LOCK", not open)
     setComponentVisible("NODE_" .. n .. "_NUMBER", open)
     setComponentHighlighted("NODE_" .. n .. "_IMAGE", open and n == SaveData.unlocked and stars == 0)
@@ -114,13 +115,20 @@ function enterResult()
   setText("RESULT_SCORE", "0")
   NamePending = qualifies(r.level, r.score)
   setComponentVisible("NAME_PANEL", NamePending)
-  if NamePending then setText("NAME_INPUT", SaveData.playerName or "") end
+  if NamePending then
+    setText("NAME_INPUT", SaveData.playerName or "")
+    setFocusToTextInput("NAME_INPUT")
+  end
   if r.won then startEmitter("CONFETTI") end
-  ScreenUpdate = resultUpdate
+  ResultTime = 0
+  ScreenUpdate = nil
 end
 
--- The score counts up in about a second and a half.
+-- The score counts up in about a second and a half (the result screen's
+-- "update" event calls this every frame); the confetti stops after four.
 function resultUpdate(dt)
+  ResultTime = (ResultTime or 0) + dt
+  if ResultTime > 4 then stopEmitter("CONFETTI") end
   local target = Result and Result.score or 0
   if ShownScore < target then
     ShownScore = math.min(target, ShownScore + math.max(1, math.floor(target * dt / 1.5)))
@@ -150,8 +158,12 @@ end
 
 function enterOptions()
   ScreenUpdate = nil
-  setGridDropTargetComponent("SLIDER_MUSIC", math.floor(SaveData.music * 10 + 0.5), 0, "KNOB_MUSIC")
-  setGridDropTargetComponent("SLIDER_EFFECTS", math.floor(SaveData.effects * 10 + 0.5), 0, "KNOB_EFFECTS")
+  if not isDropTargetOccupied("SLIDER_MUSIC") then
+    setGridDropTargetComponent("SLIDER_MUSIC", math.floor(SaveData.music * 10 + 0.5), 0, "KNOB_MUSIC")
+  end
+  if not isDropTargetOccupied("SLIDER_EFFECTS") then
+    setGridDropTargetComponent("SLIDER_EFFECTS", math.floor(SaveData.effects * 10 + 0.5), 0, "KNOB_EFFECTS")
+  end
   showOptionLabels()
 end
 
@@ -165,6 +177,7 @@ end
 
 -- A knob dropped into a cell of its track: cell 0 is silence, cell 10 full.
 function onSliderSet(target, id)
+  if getComponentIdOfDropTargetContents(target) ~= id then return end
   local column = getGridCoordsForComponentInDropTarget(target, id)
   if column == nil or column < 0 then return end
   local value = column / 10
@@ -176,7 +189,7 @@ end
 
 function toggleFullscreenOption()
   SaveData.fullscreen = not SaveData.fullscreen
-  if SaveData.fullscreen then setScreenFullscreen() else setScreenWindowed() end
+  toggleFullscreen()
   showOptionLabels()
   saveGame()
 end
@@ -217,6 +230,7 @@ function enterCredits()
   playMusic("MUSIC_CREDITS")
   CreditClock = 0
   CreditNext = 1
+  setText("CREDIT_3", "Made with the Tarrowind engine " .. getVeskVersion())
   for i = 1, CREDIT_LINES do
     setComponentAlpha("CREDIT_" .. i, 0)
   end
@@ -236,7 +250,7 @@ function creditsUpdate(dt)
   if CreditClock >= 1.6 then
     CreditClock = 0
     local id = "CREDIT_" .. CreditNext
-    clearBehavioursFromControllable(id)
+    if isBeingControlled(id) then clearBehavioursFromControllable(id) end
     setComponentPosition(id, 640, 880)
     setComponentAlpha(id, 0)
     attachBehaviourToControllable("CREDIT_RISE", id)
