@@ -4,6 +4,7 @@
 
 function enterTitle()
   ScreenUpdate = nil
+  startEmitter("TITLE_SPARKS")
   playMusic("MUSIC_TITLE")
   if SaveData.starts and SaveData.starts > 1 then
     setText("TITLE_STATUS", "Welcome back! Visit " .. SaveData.starts)
@@ -185,6 +186,14 @@ function onSliderSet(target, id)
   setSoundVolumes(SaveData.music, SaveData.effects)
   if target == "SLIDER_EFFECTS" then soundEvent("SFX_DROP") end
   showOptionLabels()
+end
+
+-- While a knob is dragged its value shows at the mark nearest to it.
+function onKnobDragged(id)
+  local x = getComponentPosition(id)
+  local column = math.max(0, math.min(10, math.floor((x - 425) / 50)))
+  local label = id == "KNOB_MUSIC" and "MUSIC_VALUE" or "EFFECTS_VALUE"
+  setText(label, (column * 10) .. "%")
 end
 
 function toggleFullscreenOption()

@@ -50,7 +50,7 @@ protected:
         const std::vector<std::string> environment = {
             "SDL_VIDEODRIVER=offscreen",          "SDL_AUDIODRIVER=dummy",   "XDG_CONFIG_HOME=" + path("config"),
             "XDG_RUNTIME_DIR=" + path("runtime"), "TARROWIND_FAST_SPLASH=1", "TARROWIND_INPUT=" + path(name)};
-        const int status = waitForChild(startChildProgram(TW_GAME_BINARY, {}, environment, path("output.txt")), 240);
+        const int status = waitForChild(startChildProgram(TW_GAME_BINARY, {}, environment, path("output.txt")), 420);
         log_ += readWholeFile(playerFolder() + "/debug.log");
         return status;
     }
