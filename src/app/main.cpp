@@ -1,8 +1,14 @@
 // The program's entry: the game's session from start to end.
 
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "game/GameSession.h"
+#include "game/InputScript.h"
+#include "game/TestInputDriver.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -17,10 +23,48 @@ void armScreenshot(GameEngine& engine) {
     engine.captureGameFrame(frames, path);
 }
 
+// Test-only input, never shown to players:
+//   TARROWIND_INPUT=<file>          scripted input (see game/InputScript.h)
+//   TARROWIND_MONKEY=<seed>         seeded random input for
+//   TARROWIND_MONKEY_SECONDS=<n>    n seconds of the game phase (default 30),
+//                                   then the resident memory is logged and
+//                                   the program quits
+void armTestInput(GameEngine& engine) {
+    const char* file = getenv("TARROWIND_INPUT");
+    const char* seed = getenv("TARROWIND_MONKEY");
+    const bool scripted = file && *file, monkey = seed && *seed;
+    if (!scripted && !monkey) return;
+    InputScript script;
+    if (scripted) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) logWarning("input", "input script %s cannot be read", file);
+        std::stringstream text;
+        text << in.rdbuf();
+        script = InputScript::parse(text.str());
+        for (const InputScriptError& error : script.errors())
+            logWarning("input", "%s:%d: %s", file, error.line, error.reason.c_str());
+    }
+    auto driver = std::make_unique<TestInputDriver>(std::move(script));
+    if (monkey) {
+        double seconds = 30;
+        if (const char* text = getenv("TARROWIND_MONKEY_SECONDS"); text && atof(text) > 0) seconds = atof(text);
+        driver->addMonkey(static_cast<uint32_t>(strtoul(seed, nullptr, 10)), seconds);
+        logInfo("monkey", "seed %s for %.0f s", seed, seconds);
+    }
+    engine.setTestInput(std::move(driver));
+}
+
 }  // namespace
 
 int main() {
     GameSessionOptions options;
-    options.started = armScreenshot;
+    // TARROWIND_FAST_SPLASH=1 (tests): the splash pictures pass in a frame
+    // each; the game phase begins as soon as the content is loaded.
+    if (const char* fast = getenv("TARROWIND_FAST_SPLASH"); fast && atoi(fast) != 0)
+        options.shell.fadeInSeconds = options.shell.holdSeconds = options.shell.fadeOutSeconds = 0;
+    options.started = [](GameEngine& engine) {
+        armScreenshot(engine);
+        armTestInput(engine);
+    };
     return GameSession(std::move(options)).run();
 }

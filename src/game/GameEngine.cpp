@@ -207,13 +207,20 @@ void GameEngine::paintSplash(Graphics& g) {
 
 void GameEngine::sleepAfterFrame() { options_.sleep(kFrameSleepMs); }
 
+void GameEngine::deliverTestInput() {
+    if (testInput_) testInput_->deliver(*this, gameFramesDrawn_, secondsNow());
+}
+
 void GameEngine::frame() {
+    if (gamePhase() != 0) deliverTestInput();
     handleKeys();
     float seconds = static_cast<float>(frameSeconds());
     if (seconds > kMaxFrameSeconds) seconds = kMaxFrameSeconds;
     if (gamePhase() != 0 && isEngineReady() && scene_) scene_->update(seconds);
     if (gamePhase() == 0) updateSplash(seconds);
     const bool inGame = gamePhase() != 0;
+    // The frame that ends the splash is the game phase's first.
+    if (inGame) deliverTestInput();
     const bool capturing = inGame && captureFrame_ >= 0 && gameFramesDrawn_ == captureFrame_;
     if (capturing) captureNextFrame(capturePath_.c_str());
     renderFrame();
@@ -314,6 +321,10 @@ void GameEngine::deviceRestored() { JLabel::invalidateAll(); }
 
 void GameEngine::action(const String& name, int) {
     if (gamePhase() != 1 || strcasecmp(name.c_str(), "ACTION_QUIT") != 0) return;
+    if (testInput_ && testInput_->hasMonkey()) {
+        logInfo("monkey", "quit command ignored");
+        return;
+    }
     quitApplication();
     options_.exitProcess(1);
 }

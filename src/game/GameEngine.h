@@ -7,6 +7,7 @@
 
 #include "app/DezozeduVaviva.h"
 #include "game/GameScene.h"
+#include "game/TestInputDriver.h"
 #include "graphics/Graphics.h"
 #include "resources/BackgroundLoader.h"
 #include "resources/Loadable.h"
@@ -111,6 +112,10 @@ public:
     void captureGameFrame(int frames, const std::string& pngPath);
     // Frames painted since the game phase began.
     int gameFramesDrawn() const { return gameFramesDrawn_; }
+    // Scripted or random input for tests, delivered at the start of each
+    // frame of the game phase. While random input runs, the quit command is
+    // logged and ignored, so the run lasts its full time.
+    void setTestInput(std::unique_ptr<TestInputDriver> driver) { testInput_ = std::move(driver); }
 
     // Where the optional full-screen pictures "/presplash.png" and
     // "/postsplash.png" are looked for on disk: the game folder (the parent
@@ -123,6 +128,7 @@ private:
     Image* loadLogo(const char* name);
     void setGamePhase(int phase) { gamePhase_.store(phase, std::memory_order_release); }
     void sleepAfterFrame();
+    void deliverTestInput();
 
     ShellOptions options_;
     BackgroundLoader loader_;
@@ -142,4 +148,5 @@ private:
     int gameFramesDrawn_ = 0;
     int captureFrame_ = -1;
     std::string capturePath_;
+    std::unique_ptr<TestInputDriver> testInput_;
 };

@@ -1,5 +1,6 @@
 #include "sound/Sound.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/Array.h"
@@ -246,6 +247,13 @@ void playMusic(int id, bool loop, float volume) {
 void playLastMusic() {
     Lock lock(soundMutex);
     playMusic(lastMusicId, true, lastMusicVolume);
+}
+
+void setCategoryVolumes(float music, float effects) {
+    Lock lock(soundMutex);
+    musicVolume = std::clamp(music, 0.0f, 1.0f);
+    effectsVolume = std::clamp(effects, 0.0f, 1.0f);
+    if (available) applyCategoryVolumes(musicVolume, effectsVolume);
 }
 
 void updateSounds(float dt) {

@@ -78,6 +78,9 @@ void stopAllSounds();
 void playMusic(int id, bool loop, float volume);
 // Plays the last music started by playMusic again, looping.
 void playLastMusic();
+// The two category volumes (0..1, clamped) that every music and every effect
+// is multiplied by; playing sounds take the new volume at once.
+void setCategoryVolumes(float music, float effects);
 
 // Per-frame work: streaming refills, ends of sounds, fades, schedules.
 void updateSounds(float dt);

@@ -135,6 +135,13 @@ const ScriptLibraryEntry kEntries[] = {
     {"toggleFullscreen", toggleFullscreen},
 };
 
+// Functions the game's scripts use beyond the table above: sounds found by
+// their names and the volumes of the options screen.
+const ScriptLibraryEntry kSoundEntries[] = {
+    {"findSound", findSoundByName},
+    {"setSoundVolumes", setSoundVolumes},
+};
+
 }  // namespace
 }  // namespace scriptlib
 
@@ -143,4 +150,5 @@ std::span<const ScriptLibraryEntry> scriptLibraryEntries() { return scriptlib::k
 void registerScriptLibrary(LuaVM& lua) {
     for (const ScriptLibraryEntry& entry : scriptlib::kEntries)
         if (entry.function) lua.registerFunction(entry.function, entry.name);
+    for (const ScriptLibraryEntry& entry : scriptlib::kSoundEntries) lua.registerFunction(entry.function, entry.name);
 }

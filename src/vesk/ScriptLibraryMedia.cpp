@@ -1,5 +1,6 @@
 // The script library: images, movies and texts.
 
+#include "sound/Sound.h"
 #include "vesk/ScriptLibrarySupport.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/components/VeskFrameSet.h"
@@ -114,6 +115,23 @@ int haveAllLinesBeenPainted(lua_State* L) {
 
 int nextTextPage(lua_State* L) {
     if (VeskTextBitmap* t = textComponentArg(L, 1)) t->nextTextPage();
+    return 0;
+}
+
+// ---- sounds by name ------------------------------------------------------------------------------
+
+// The number of the sound registered under a resource name ("sounds/click.ogg",
+// or "sounds\\chime.ogg" for a sound of the sound atlas), -1 when none is.
+// Sound numbers depend on which loader registers first; names do not.
+int findSoundByName(lua_State* L) {
+    std::optional<String> name = textArg(L, 1);
+    lua_pushnumber(L, name ? findSound(*name) : -1);
+    return 1;
+}
+
+// The music and effects volumes (0..1) from the game's options.
+int setSoundVolumes(lua_State* L) {
+    setCategoryVolumes(floatArg(L, 1), floatArg(L, 2));
     return 0;
 }
 

@@ -187,6 +187,8 @@ int getMovieFrameSetId(lua_State* L);
 int setFrameSetInterval(lua_State* L);
 int setTextColour(lua_State* L);
 int setText(lua_State* L);
+int findSoundByName(lua_State* L);
+int setSoundVolumes(lua_State* L);
 int getText(lua_State* L);
 int setTextAppearSpeed(lua_State* L);
 int setFocusToTextInput(lua_State* L);

@@ -1,12 +1,8 @@
 // Runs the real program: one copy at a time, no crash without a display,
 // and offscreen frames written to a picture in both display modes.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,93 +10,22 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProgram.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Program {
-    pid_t pid = -1;
-    std::string stderrPath;
-};
+using Program = ChildProgram;
+using Picture = PngPicture;
 
 // Starts the game with exactly the environment given (plus PATH, HOME and
 // any sanitizer options).
-Program startGame(const std::vector<std::string>& environment, const std::string& stderrPath) {
-    std::vector<std::string> env = environment;
-    env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
-    env.push_back(std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/tmp"));
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
-        if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
-    // In sanitizer builds the game's exit is no leak check: the scene engine
-    // lives until the process ends, and the GL driver keeps allocations in a
-    // module it has already unloaded.
-    env.push_back(std::string("LSAN_OPTIONS=") + (getenv("LSAN_OPTIONS") ? getenv("LSAN_OPTIONS") : "detect_leaks=0"));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    Program program;
-    program.stderrPath = stderrPath;
-    program.pid = fork();
-    if (program.pid == 0) {
-        int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 2);
-            dup2(fd, 1);
-        }
-        char* argv[] = {const_cast<char*>(TW_GAME_BINARY), nullptr};
-        execve(TW_GAME_BINARY, argv, envp.data());
-        _exit(127);
-    }
-    return program;
+Program startGame(const std::vector<std::string>& environment, const std::string& outputPath) {
+    return startChildProgram(TW_GAME_BINARY, {}, environment, outputPath);
 }
-
-// Exit code, or -1 when it did not end within the time (it is then killed),
-// or 128 + signal when a signal ended it.
-int waitForExit(const Program& program, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        pid_t done = waitpid(program.pid, &status, WNOHANG);
-        if (done == program.pid) {
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-            return -2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(program.pid, SIGKILL);
-    waitpid(program.pid, nullptr, 0);
-    return -1;
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-bool readPng(const std::string& path, Picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+int waitForExit(const Program& program, int seconds) { return waitForChild(program, seconds); }
+std::string readWhole(const std::string& path) { return readWholeFile(path); }
+bool readPng(const std::string& path, Picture& out) { return readPngPicture(path, out); }
 
 class GameProgram : public ::testing::Test {
 protected:
@@ -127,7 +52,7 @@ TEST_F(GameProgram, SecondCopyExitsAtOnceAndChangesNothing) {
     Program second = startGame(offscreenEnv(), folder.path() + "/second.txt");
     EXPECT_EQ(waitForExit(second, 10), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(readWhole(second.stderrPath), "") << "the second copy says nothing";
+    EXPECT_EQ(readWhole(second.outputPath), "") << "the second copy says nothing";
     EXPECT_FALSE(std::filesystem::exists(settingsFile())) << "nothing saved by anyone yet";
     EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first copy keeps running";
 
@@ -171,7 +96,7 @@ TEST_F(GameProgram, WithoutADisplayItSaysHowToRunHeadless) {
         int code = waitForExit(program, 20);
         EXPECT_GT(code, 0) << c.name;
         EXPECT_LT(code, 128) << c.name << ": ended by a signal";
-        std::string text = readWhole(program.stderrPath);
+        std::string text = readWhole(program.outputPath);
         EXPECT_NE(text.find("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy"), std::string::npos) << c.name;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.name << ": " << text;
     }
@@ -201,7 +126,7 @@ TEST_F(GameProgram, DrawsFramesOffscreenInBothModes) {
         env.push_back("TARROWIND_SCREENSHOT=" + shot);
         env.push_back("TARROWIND_SCREENSHOT_FRAMES=2");
         Program program = startGame(env, folder.path() + "/out.txt");
-        ASSERT_EQ(waitForExit(program, 120), 0) << c.name << "\n" << readWhole(program.stderrPath);
+        ASSERT_EQ(waitForExit(program, 120), 0) << c.name << "\n" << readWhole(program.outputPath);
 
         Picture picture;
         ASSERT_TRUE(readPng(shot, picture)) << c.name;

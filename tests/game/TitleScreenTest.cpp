@@ -96,8 +96,13 @@ TEST_F(TitleScreenTest, LogosThenTheTitleScreenWithButtonsThatReactToTheMouse) {
 
     ASSERT_NE(engine().root(), nullptr);
     EXPECT_EQ(engine().root()->id().str(), "SCREEN_TITLE");
-    auto* buttonImage = dynamic_cast<VeskImage*>(engine().find("BUTTON_PLAY_IMAGE", 16));
+    // The button's picture comes from the menu button template: its first
+    // child. The menu slides in before it takes the mouse.
+    auto* button = dynamic_cast<VeskComponent*>(engine().find("BUTTON_PLAY", 16));
+    ASSERT_NE(button, nullptr);
+    auto* buttonImage = dynamic_cast<VeskImage*>(button->childAt(0));
     ASSERT_NE(buttonImage, nullptr);
+    for (int i = 0; i < 80; ++i) frame(0.02);
     ASSERT_NE(buttonImage->overImage(), nullptr);
     EXPECT_EQ(buttonImage->overImage()->name().str(), "button_over.png");
     EXPECT_EQ(buttonImage->overlayAlpha(), 0.0f);
@@ -107,7 +112,7 @@ TEST_F(TitleScreenTest, LogosThenTheTitleScreenWithButtonsThatReactToTheMouse) {
 
     // Hover: the over picture fades in and is painted.
     MouseEvent event;
-    event.x = 640;
+    event.x = 440;
     event.y = 470;
     event.kind = MouseMovedKind;
     shell->mouseMoved(event);
@@ -164,17 +169,20 @@ TEST_F(TitleScreenTest, AtlasesAndSoundsOfTheDemoAreLoaded) {
     ResourceManager* content = ResourceManager::getInstance(0);
     for (int i = 0; i < 500 && content->isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(content->isBusy());
-    // Opaque and translucent image atlases: one page each here.
-    EXPECT_EQ(content->atlasPageCount(), 2);
-    for (const char* name : {"gem_red.png", "gem_blue.png", "star.png", "gallery_panel.png"}) {
+    // The opaque atlas (three pages: the four tiles of the level backdrop
+    // and a panel, named "images\\...") and the translucent one (one page).
+    EXPECT_EQ(content->atlasPageCount(), 4);
+    for (const char* name : {"gem_red.png", "piece_blue.png", "star_big.png", "images\\gallery_panel.png",
+                             "images\\QUAD_level_bg.D.png"}) {
         Image* picture = ImageCache::find(name);
         ASSERT_NE(picture, nullptr) << name;
         EXPECT_NE(picture->atlas(), nullptr) << name;
     }
-    // Every sound the scripts name by number is registered, the long
-    // music among them.
+    // Every sound is registered under its name, the long musics among them:
+    // two from the sound atlas and fourteen loose ones.
     for (const char* name : {"sounds\\chime.ogg", "sounds\\pickup.ogg", "sounds/bounce.ogg", "sounds/click.ogg",
-                             "sounds/hover.ogg", "sounds/music_title.ogg"})
+                             "sounds/hover.ogg", "sounds/music_title.ogg", "sounds/music_level.ogg",
+                             "sounds/music_credits.ogg", "sounds/match.ogg", "sounds/tick.ogg"})
         EXPECT_GE(findSound(name), 0) << name;
-    EXPECT_EQ(soundCount(), 6);
+    EXPECT_EQ(soundCount(), 16);
 }

@@ -1,6 +1,6 @@
 // The demo's title menu through the script library, in-process on the demo
-// content the build lays out: clicks on Gallery, Back, Play and Quit, and the
-// status line the save game changes at the next start.
+// content the build lays out: clicks on Levels, Back, Credits and Quit, and
+// the status line the save game changes at the next start.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -75,9 +75,14 @@ protected:
         shell->mouseReleased(event);
     }
     // Frames until the root screen is `id` and no change is running.
+    // The menu buttons slide in, so the screen is ready a second after
+    // its change has ended.
     bool waitForScreen(const std::string& id) {
         for (int i = 0; i < 400; ++i) {
-            if (rootId() == id && engine().transitionState() == 0) return true;
+            if (rootId() == id && engine().transitionState() == 0) {
+                for (int j = 0; j < 30; ++j) frame(0.05);
+                return true;
+            }
             frame(0.05);
         }
         return false;
@@ -110,26 +115,26 @@ private:
 
 TEST_F(DemoMenuTest, MenuButtonsChangeScreensAndQuit) {
     startGame();
-    EXPECT_EQ(rootId(), "SCREEN_TITLE");
+    ASSERT_TRUE(waitForScreen("SCREEN_TITLE"));
     struct Step {
         int x, y;
         const char* screen;
     } steps[] = {
-        {640, 580, "SCREEN_GALLERY"},  // Gallery
-        {640, 760, "SCREEN_TITLE"},    // Back
-        {640, 470, "SCREEN_GALLERY"},  // Play
+        {440, 575, "SCREEN_MAP"},      // Levels
+        {200, 880, "SCREEN_TITLE"},    // Back
+        {840, 575, "SCREEN_CREDITS"},  // Credits
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.screen);
         click(step.x, step.y);
         EXPECT_TRUE(waitForScreen(step.screen)) << "still on " << rootId();
     }
-    EXPECT_EQ(scriptText("getCurrentScreenId()"), "SCREEN_GALLERY");
+    EXPECT_EQ(scriptText("getCurrentScreenId()"), "SCREEN_CREDITS");
     EXPECT_EQ(exitStatus, -1);
 
-    click(640, 760);
+    click(640, 880);  // Back
     ASSERT_TRUE(waitForScreen("SCREEN_TITLE"));
-    click(640, 690);  // Quit
+    click(840, 680);  // Quit
     EXPECT_EQ(exitStatus, 1);
     EXPECT_EQ(scriptErrors(), std::vector<std::string>{});
 }

@@ -1,0 +1,276 @@
+// The demo game played end to end in-process on the content the build lays
+// out: menus, the first level won and lost by drags at design coordinates,
+// the pause dialog, the save game across restarts and the high-score name.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "game/VeskGameScene.h"
+#include "platform/Log.h"
+#include "script/LuaVM.h"
+#include "vesk/VeskEngine.h"
+#include "vesk/VeskScreen.h"
+
+namespace {
+
+// Centre of a board cell and of a tray slot, in design coordinates.
+struct Point {
+    int x, y;
+};
+Point cell(int column, int row) { return {344 + column * 96 + 48, 184 + row * 96 + 48}; }
+Point traySlot(int slot) { return {1080, 300 + (slot - 1) * 180}; }
+
+// DirectInput codes of the keys the tests type.
+constexpr int kKeyA = 30, kKeyN = 49, kKeyReturn = 28;
+
+class PuzzleGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The scripts write "savegame.lua" into the working folder.
+        char pattern[] = "/tmp/tw-puzzle-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        setLogEchoToStderr(false);
+        setLogSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(logMutex_);
+            logLines_.push_back(line);
+        });
+    }
+    void TearDown() override {
+        EXPECT_EQ(scriptErrors(), std::vector<std::string>{});
+        stop();
+        setLogSink(nullptr);
+        setLogEchoToStderr(true);
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(folder_);
+    }
+
+    void startGame() {
+        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+        services_ = std::make_unique<EngineTestServices>(shellServices(TW_TEST_GAME_DIR "/bin"));
+        shell = std::make_unique<GameEngine>(testShellOptions(exitStatus));
+        shell->startUp();
+        shell->waitForLoad();
+        ASSERT_TRUE(shell->isLoaded());
+        for (int i = 0; i < 200 && shell->gamePhase() == 0; ++i) frame(0.3);
+        ASSERT_EQ(shell->gamePhase(), 1);
+        ASSERT_TRUE(waitForScreen("SCREEN_TITLE"));
+    }
+    void stop() {
+        shell.reset();
+        services_.reset();
+    }
+    void frame(double seconds = 0.02) {
+        platformState().loop.frameSeconds = seconds;
+        shell->frame();
+    }
+    void frames(int count, double seconds = 0.02) {
+        for (int i = 0; i < count; ++i) frame(seconds);
+    }
+    VeskEngine& engine() { return static_cast<VeskGameScene*>(shell->scene())->engine(); }
+    std::string rootId() { return engine().root() ? engine().root()->id().str() : "<none>"; }
+
+    void mouse(int kind, Point p) {
+        MouseEvent event;
+        event.x = p.x;
+        event.y = p.y;
+        event.button = 1;
+        event.kind = kind;
+        if (kind == MouseMovedKind) shell->mouseMoved(event);
+        if (kind == MouseDraggedKind) shell->mouseDragged(event);
+        if (kind == MousePressedKind) shell->mousePressed(event);
+        if (kind == MouseReleasedKind) shell->mouseReleased(event);
+    }
+    void click(Point p) {
+        mouse(MouseMovedKind, p);
+        frame();
+        mouse(MousePressedKind, p);
+        frame();
+        mouse(MouseReleasedKind, p);
+        frame();
+    }
+    // Press at from, eight drag steps, release at to. A tray dealt by the
+    // last drop scales in for a second first.
+    void drag(Point from, Point to) {
+        frames(25, 0.05);
+        mouse(MouseMovedKind, from);
+        mouse(MousePressedKind, from);
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            mouse(MouseDraggedKind, {from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8});
+            frame();
+        }
+        mouse(MouseReleasedKind, to);
+        frames(3);
+    }
+    void key(int code) {
+        engine().keyPressed(code);
+        frame();
+    }
+    // Frames until the root screen is `id`, no change is running and the
+    // components that slide or scale in have arrived (within two seconds).
+    bool waitForScreen(const std::string& id) {
+        for (int i = 0; i < 400; ++i) {
+            if (rootId() == id && engine().transitionState() == 0) {
+                frames(40, 0.05);
+                return true;
+            }
+            frame(0.05);
+        }
+        return false;
+    }
+    std::string lua(const std::string& expression) {
+        const std::string function = "function probeText() return tostring((" + expression + ")) end";
+        engine().lua().runString(function.c_str());
+        const char* out = nullptr;
+        engine().lua().callFunction("probeText", ">s", &out);
+        return out ? out : "<nil>";
+    }
+    std::string saveGame() {
+        std::ifstream in(folder_ + "/savegame.lua");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> scriptErrors() {
+        std::lock_guard<std::mutex> lock(logMutex_);
+        std::vector<std::string> errors;
+        for (const std::string& line : logLines_)
+            if (line.find("Script") != std::string::npos && line.find("error") != std::string::npos)
+                errors.push_back(line);
+        return errors;
+    }
+
+    // Title -> Play -> story -> Skip -> level 1.
+    void playFirstLevel() {
+        click({440, 470});  // Play
+        ASSERT_TRUE(waitForScreen("SCREEN_STORY")) << rootId();
+        click({540, 820});  // Skip
+        ASSERT_TRUE(waitForScreen("SCREEN_LEVEL")) << rootId();
+        frames(40, 0.05);  // the tray's pieces scale in
+        ASSERT_EQ(lua("Play.moves"), "10");
+    }
+
+    std::unique_ptr<GameEngine> shell;
+    int exitStatus = -1;
+
+private:
+    std::unique_ptr<EngineTestServices> services_;
+    std::string folder_;
+    std::filesystem::path previous_;
+    std::mutex logMutex_;
+    std::vector<std::string> logLines_;
+};
+
+TEST_F(PuzzleGameTest, WinningTheFirstLevelOpensTheSecondAndKeepsTheHighScoreName) {
+    startGame();
+    playFirstLevel();
+    // The first tray is three red gems: a row of three clears.
+    for (int slot = 1; slot <= 3; ++slot) drag(traySlot(slot), cell(slot - 1, 0));
+    EXPECT_EQ(lua("Play.cleared"), "3");
+    EXPECT_EQ(lua("getComponentIdFromDropTargetGrid('BOARD', 0, 0)"), "");
+    // The second tray is three blue gems, laid as a column.
+    for (int slot = 1; slot <= 3; ++slot) drag(traySlot(slot), cell(4, slot));
+    EXPECT_EQ(lua("Play.cleared"), "6");
+    ASSERT_TRUE(waitForScreen("SCREEN_RESULT"));
+    frames(100);
+    EXPECT_EQ(lua("getText('RESULT_HEADING')"), "Level complete!");
+    // Six moves of ten: four left, three stars; the score counted up.
+    for (const char* star : {"RESULT_STAR_1", "RESULT_STAR_2", "RESULT_STAR_3"})
+        EXPECT_EQ(lua(std::string("getImageSrc('") + star + "')"), "star_big.png") << star;
+    EXPECT_EQ(lua("getText('RESULT_SCORE')"), lua("Result.score"));
+    EXPECT_NE(saveGame().find("unlocked = 2,"), std::string::npos) << saveGame();
+
+    // A first score qualifies: type a name and press Return.
+    ASSERT_EQ(lua("isComponentVisible('NAME_PANEL')"), "true");
+    for (int code : {kKeyA, kKeyN, kKeyN, kKeyA}) key(code);
+    key(kKeyReturn);
+    EXPECT_EQ(lua("isComponentVisible('NAME_PANEL')"), "false");
+    EXPECT_NE(saveGame().find("name = \"ANNA\""), std::string::npos) << saveGame();
+
+    // Start again: level 2 is open on the map, the name is on the scores.
+    stop();
+    startGame();
+    click({440, 575});  // Levels
+    ASSERT_TRUE(waitForScreen("SCREEN_MAP"));
+    EXPECT_EQ(lua("getImageSrc('NODE_2_IMAGE')"), "node_open.png");
+    EXPECT_EQ(lua("isComponentVisible('NODE_2_LOCK')"), "false");
+    EXPECT_EQ(lua("getImageSrc('NODE_3_IMAGE')"), "node_locked.png");
+    EXPECT_EQ(lua("getImageSrc('NODE_1_STAR_3')"), "star_small.png");
+    click({200, 880});  // Back
+    ASSERT_TRUE(waitForScreen("SCREEN_TITLE"));
+    click({840, 470});  // Scores
+    ASSERT_TRUE(waitForScreen("SCREEN_SCORES"));
+    EXPECT_EQ(lua("getText('SCORE_NAME_1')"), "1.  ANNA");
+    EXPECT_EQ(lua("getText('SCORE_POINTS_1')"), lua("SaveData.scores[1][1].score"));
+}
+
+TEST_F(PuzzleGameTest, RunningOutOfMovesLosesTheLevel) {
+    startGame();
+    playFirstLevel();
+    // Ten pieces (red, red, red, blue, blue, blue, green, green, green, red)
+    // with never three of a kind side by side.
+    const Point cells[] = {cell(0, 0), cell(2, 0), cell(4, 0), cell(1, 1), cell(3, 1),
+                           cell(5, 1), cell(0, 2), cell(2, 2), cell(4, 2), cell(1, 4)};
+    int slot = 1;
+    for (const Point& target : cells) {
+        drag(traySlot(slot), target);
+        slot = slot % 3 + 1;
+    }
+    EXPECT_EQ(lua("Play.moves"), "0");
+    EXPECT_EQ(lua("Play.cleared"), "0");
+    ASSERT_TRUE(waitForScreen("SCREEN_RESULT"));
+    EXPECT_EQ(lua("getText('RESULT_HEADING')"), "Level lost");
+    EXPECT_EQ(lua("getText('RESULT_REASON')"), "Out of moves");
+    EXPECT_EQ(lua("getImageSrc('RESULT_STAR_1')"), "star_big_empty.png");
+    EXPECT_EQ(saveGame().find("unlocked = 2,"), std::string::npos) << saveGame();
+}
+
+TEST_F(PuzzleGameTest, PauseHoldsThePlayAndRestartDealsTheLevelAgain) {
+    startGame();
+    playFirstLevel();
+    drag(traySlot(1), cell(3, 3));
+    EXPECT_EQ(lua("Play.moves"), "9");
+    EXPECT_EQ(lua("getComponentIdFromDropTargetGrid('BOARD', 3, 3)"), lua("Play.board[3][3].id"));
+
+    click({160, 800});  // the pause button
+    frames(5);
+    ASSERT_EQ(lua("isComponentVisible('SCREEN_PAUSE')"), "true");
+    // The board under the dialog takes no drags.
+    drag(traySlot(2), cell(0, 0));
+    EXPECT_EQ(lua("Play.moves"), "9");
+    EXPECT_EQ(lua("getComponentIdFromDropTargetGrid('BOARD', 0, 0)"), "");
+
+    click({640, 480});  // Restart
+    frames(5);
+    EXPECT_EQ(lua("isComponentVisible('SCREEN_PAUSE')"), "false");
+    EXPECT_EQ(lua("Play.moves"), "10");
+    EXPECT_EQ(lua("getComponentIdFromDropTargetGrid('BOARD', 3, 3)"), "");
+    // Play goes on after the restart: the same first piece goes down.
+    drag(traySlot(1), cell(0, 0));
+    EXPECT_EQ(lua("Play.moves"), "9");
+    EXPECT_NE(lua("getComponentIdFromDropTargetGrid('BOARD', 0, 0)"), "");
+}
+
+TEST_F(PuzzleGameTest, OneClickRunsOneActionAndSoundsAreFoundByName) {
+    startGame();
+    lua("(function() local old = onButton; ButtonCalls = {}; "
+        "onButton = function(id) ButtonCalls[#ButtonCalls + 1] = id; old(id) end end)()");
+    click({440, 680});  // Options
+    ASSERT_TRUE(waitForScreen("SCREEN_OPTIONS"));
+    EXPECT_EQ(lua("#ButtonCalls"), "1");
+    EXPECT_EQ(lua("ButtonCalls[1]"), "BUTTON_OPTIONS");
+    // Every sound the scripts name is registered under that name.
+    EXPECT_EQ(lua("(function() for k, f in pairs(SoundFile) do if findSound(f) < 0 then return k end end "
+                  "return 'all' end)()"),
+              "all");
+    // The music knob dragged to the third mark of its track.
+    drag({425 + 7 * 50 + 25, 310}, {425 + 2 * 50 + 25, 310});
+    EXPECT_EQ(lua("SaveData.music"), "0.2");
+    EXPECT_EQ(lua("getText('MUSIC_VALUE')"), "20%");
+}
+
+}  // namespace
