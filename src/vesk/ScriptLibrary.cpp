@@ -133,11 +133,7 @@ const ScriptLibraryEntry kEntries[] = {
     {"setScreenFullscreen", setScreenFullscreen},
     {"setScreenWindowed", setScreenWindowed},
     {"toggleFullscreen", toggleFullscreen},
-};
-
-// Functions the game's scripts use beyond the table above: sounds found by
-// their names and the volumes of the options screen.
-const ScriptLibraryEntry kSoundEntries[] = {
+    // Sounds found by their names and the volumes of an options screen.
     {"findSound", findSoundByName},
     {"setSoundVolumes", setSoundVolumes},
 };
@@ -150,5 +146,4 @@ std::span<const ScriptLibraryEntry> scriptLibraryEntries() { return scriptlib::k
 void registerScriptLibrary(LuaVM& lua) {
     for (const ScriptLibraryEntry& entry : scriptlib::kEntries)
         if (entry.function) lua.registerFunction(entry.function, entry.name);
-    for (const ScriptLibraryEntry& entry : scriptlib::kSoundEntries) lua.registerFunction(entry.function, entry.name);
 }

@@ -32,8 +32,6 @@ struct ScriptLibraryEntry {
 // Every name of the library in registration order, each name once.
 std::span<const ScriptLibraryEntry> scriptLibraryEntries();
 
-// Registers every available function of the library with the host, in order,
-// then the two sound functions of the game ("findSound": a sound's number by
-// its resource name; "setSoundVolumes": music and effects volumes).
+// Registers every available function of the library with the host, in order.
 // Declared in VeskEngine.h as well: the engine calls it once at start-up.
 void registerScriptLibrary(LuaVM& lua);

@@ -200,6 +200,16 @@ const ScriptFunctionDoc kFunctions[] = {
     {"setScreenFullscreen", "—", "—", "switches to full screen", "setScreenFullscreen()"},
     {"setScreenWindowed", "—", "—", "switches to a window", "setScreenWindowed()"},
     {"toggleFullscreen", "—", "—", "switches between full screen and a window", "toggleFullscreen()"},
+
+    // Sounds by name.
+    {"findSound", "resource name", "number or -1",
+     "the number playSound takes for the sound registered under that name (for example \"sounds/click.ogg\" or "
+     "an atlas entry's name); -1 when no such sound exists. Unlike counting, it does not depend on which group "
+     "of sounds registered first",
+     "local click = findSound(\"sounds/click.ogg\")"},
+    {"setSoundVolumes", "music volume, effects volume (0 to 1)", "—",
+     "sets the volume of the music and of the sound effects, also of sounds already playing",
+     "setSoundVolumes(0.8, 0.5)"},
 };
 
 const ScriptFunctionDoc kBuiltins[] = {

@@ -595,7 +595,9 @@ const char* kOrder[] = {"closeApplication",
                         "setScreenResolution",
                         "setScreenFullscreen",
                         "setScreenWindowed",
-                        "toggleFullscreen"};
+                        "toggleFullscreen",
+                        "findSound",
+                        "setSoundVolumes"};
 
 const std::vector<std::vector<const char*>> kShared = {
     {"LogEvent", "logEvent"},
