@@ -241,10 +241,32 @@ void GameEngine::captureGameFrame(int frames, const std::string& pngPath) {
 void GameEngine::paintContents(Graphics& g) {
     g.setColour(0x000000);
     g.fillRect(0, 0, static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
-    if (gamePhase() == 0)
+    if (gamePhase() == 0) {
         paintSplash(g);
-    else if (scene_)
-        scene_->paint(g);
+        return;
+    }
+    if (scene_) scene_->paint(g);
+    if (debugMode_) paintProblemOverlay(g);
+}
+
+void GameEngine::paintProblemOverlay(Graphics& g) {
+    constexpr size_t kMaxCharacters = 150;
+    constexpr float kLineHeight = 22, kMargin = 8;
+    const std::vector<std::string> lines = recentLogProblems(kProblemOverlayLines);
+    if (lines.empty()) return;
+    const float height = kLineHeight * static_cast<float>(lines.size()) + 2 * kMargin;
+    const float top = kDesignHeight - height;
+    g.setAlpha(0.8f);
+    g.setColour(0x300000);
+    g.fillRect(0, top, static_cast<int>(kDesignWidth), static_cast<int>(height));
+    g.setAlpha(1);
+    g.setColour(0xFFD040);
+    float y = top + kMargin;
+    for (const std::string& line : lines) {
+        const std::string shown = line.size() > kMaxCharacters ? line.substr(0, kMaxCharacters - 3) + "..." : line;
+        g.drawText(String(shown), kMargin, y);
+        y += kLineHeight;
+    }
 }
 
 // ---- input -------------------------------------------------------------------

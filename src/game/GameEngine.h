@@ -53,6 +53,9 @@ public:
     // T A R R O W I N as keyboard scan codes.
     static constexpr int kDebugSequence[kDebugSequenceLength] = {20, 30, 19, 19, 24, 17, 23, 49};
     static constexpr const char* kSaveGamePath = "savegame.lua";
+    // Debug mode draws the last warning and error lines of the log (content
+    // that did not load, script errors) over the game.
+    static constexpr int kProblemOverlayLines = 5;
 
     explicit GameEngine(ShellOptions options = ShellOptions());
     ~GameEngine() override;
@@ -88,6 +91,7 @@ public:
     void nextSplash();
     void updateSplash(float seconds);
     void paintSplash(Graphics& g);
+    void paintProblemOverlay(Graphics& g);
     void handleKeys();
 
     // ---- state ---------------------------------------------------------------

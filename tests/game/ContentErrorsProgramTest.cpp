@@ -58,3 +58,46 @@ TEST(ContentErrorsProgram, BrokenContentIsLoggedWithItsPlaceAndTheGameGoesOn) {
 }
 
 }  // namespace
+
+// In debug mode the last warning and error lines are drawn over the bottom
+// of the game; without it the game's own picture is all there is.
+TEST(ContentErrorsProgram, DebugModeDrawsTheLastProblemsOverTheGame) {
+    for (const bool debug : {false, true}) {
+        SmallGame game(TW_GAME_BINARY);
+        // The labels' typeface and style, as the build lays them out.
+        std::filesystem::create_directories(game.path("res/fonts"));
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   game.path("res/fonts/DejaVuSans.ttf"));
+        game.folder.write("res/global/textStyle.xml",
+                          "<StyleTags><STYLE name=\"ROOT_DEFAULT\" typeface=\"DejaVuSans.ttf\" size=\"16\" "
+                          "colour=\"0xFFFFFF\"/></StyleTags>\n");
+        game.folder.write("res/global/game.lua",
+                          SmallGame::globalScript() + "function onButton(id)\n  local entry = Missing[id]\nend\n");
+        const std::string shot = game.path("shot.png");
+        game.folder.write("input.txt", std::string(debug ? "1 text TARROWIN\n" : "") + "20 click 300 200\n" +
+                                           "30 screenshot " + shot + "\n32 quit\n");
+        ASSERT_EQ(game.run({"TARROWIND_INPUT=" + game.path("input.txt")}), 0) << game.output();
+        PngPicture picture;
+        ASSERT_TRUE(readPngPicture(shot, picture));
+        ASSERT_EQ(picture.height, 960);
+        // The bottom strip: a dark red panel with light text in debug mode,
+        // the black of the empty scene otherwise.
+        int panel = 0, text = 0, samples = 0;
+        for (int y = 900; y < 960; y += 2)
+            for (int x = 0; x < 1280; x += 2) {
+                const uint32_t p = picture.at(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                ++samples;
+                if (r > 0x18 && r < 0x40 && g < 0x08 && b < 0x08) ++panel;
+                if (r > 0x80 && g > 0x60) ++text;
+            }
+        if (debug) {
+            EXPECT_GT(panel, samples / 2) << "the panel";
+            EXPECT_GT(text, 50) << "the lines on it";
+        } else {
+            EXPECT_EQ(panel, 0);
+            EXPECT_EQ(text, 0);
+        }
+        EXPECT_NE(readWholeFile(game.debugLog()).find("Script error in onButton"), std::string::npos);
+    }
+}
