@@ -1,14 +1,17 @@
 // The program's entry: the game's session from start to end.
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "game/CommandLine.h"
 #include "game/GameSession.h"
 #include "game/InputScript.h"
 #include "game/TestInputDriver.h"
 #include "platform/Log.h"
+#include "resources/ResourcePaths.h"
 
 namespace {
 
@@ -56,7 +59,27 @@ void armTestInput(GameEngine& engine) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const CommandLine line = CommandLine::parse(argc, argv);
+    const char* program = argc > 0 ? argv[0] : "tarrowind";
+    if (line.action == CommandLine::Action::Help) {
+        fputs(CommandLine::usage(program).c_str(), stdout);
+        return 0;
+    }
+    if (line.action == CommandLine::Action::Refuse) {
+        fprintf(stderr, "%s: %s\n%s", program, line.problem.c_str(), CommandLine::usage(program).c_str());
+        return 2;
+    }
+    if (!line.gameFolder.empty()) {
+        std::string problem;
+        const std::string folder = CommandLine::checkGameFolder(line.gameFolder, problem);
+        if (folder.empty()) {
+            fprintf(stderr, "%s: %s\n", program, problem.c_str());
+            return 2;
+        }
+        ResourcePaths::useGameFolder(String(folder));
+    }
+
     GameSessionOptions options;
     // TARROWIND_FAST_SPLASH=1 (tests): the splash pictures pass in a frame
     // each; the game phase begins as soon as the content is loaded.

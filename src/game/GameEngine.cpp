@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,11 @@ namespace {
 constexpr float kDesignWidth = 1280.0f;
 constexpr float kDesignHeight = 960.0f;
 constexpr int kPreSplash = 0, kPublisherLogo = 1, kMakerLogo = 2, kPostSplash = 3, kLastSplash = 4;
+
+bool isPictureName(const std::string& name) {
+    return name.size() > 4 && (strcasecmp(name.c_str() + name.size() - 4, ".png") == 0 ||
+                               strcasecmp(name.c_str() + name.size() - 4, ".dds") == 0);
+}
 
 bool fileExists(const std::string& path) {
     struct stat info;
@@ -213,6 +219,7 @@ void GameEngine::deliverTestInput() {
 
 void GameEngine::frame() {
     if (gamePhase() != 0) deliverTestInput();
+    if (gamePhase() != 0) followContentChanges();
     handleKeys();
     float seconds = static_cast<float>(frameSeconds());
     if (seconds > kMaxFrameSeconds) seconds = kMaxFrameSeconds;
@@ -241,10 +248,32 @@ void GameEngine::captureGameFrame(int frames, const std::string& pngPath) {
 void GameEngine::paintContents(Graphics& g) {
     g.setColour(0x000000);
     g.fillRect(0, 0, static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight));
-    if (gamePhase() == 0)
+    if (gamePhase() == 0) {
         paintSplash(g);
-    else if (scene_)
-        scene_->paint(g);
+        return;
+    }
+    if (scene_) scene_->paint(g);
+    if (debugMode_) paintProblemOverlay(g);
+}
+
+void GameEngine::paintProblemOverlay(Graphics& g) {
+    constexpr size_t kMaxCharacters = 150;
+    constexpr float kLineHeight = 22, kMargin = 8;
+    const std::vector<std::string> lines = recentLogProblems(kProblemOverlayLines);
+    if (lines.empty()) return;
+    const float height = kLineHeight * static_cast<float>(lines.size()) + 2 * kMargin;
+    const float top = kDesignHeight - height;
+    g.setAlpha(0.8f);
+    g.setColour(0x300000);
+    g.fillRect(0, top, static_cast<int>(kDesignWidth), static_cast<int>(height));
+    g.setAlpha(1);
+    g.setColour(0xFFD040);
+    float y = top + kMargin;
+    for (const std::string& line : lines) {
+        const std::string shown = line.size() > kMaxCharacters ? line.substr(0, kMaxCharacters - 3) + "..." : line;
+        g.drawText(String(shown), kMargin, y);
+        y += kLineHeight;
+    }
 }
 
 // ---- input -------------------------------------------------------------------
@@ -259,6 +288,10 @@ void GameEngine::handleKeys() {
         if (code == kDebugSequence[debugCodePosition_]) {
             if (++debugCodePosition_ == kDebugSequenceLength) {
                 debugMode_ = true;
+                // Hot reload follows the loose content folder from now on.
+                const std::string looseFolder = ResourcePaths::exeParent().str() + "/res";
+                if (!contentWatcher_.isWatching() && contentWatcher_.start(looseFolder))
+                    logInfo("game", "Debug mode: watching %s for changes", looseFolder.c_str());
                 if (LuaVM* host = LuaVM::instance()) host->callFunction("soundEvent", "sid>", "SFX_BOUNCE", 1, 0.0);
                 if (scene_) {
                     scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
@@ -290,13 +323,58 @@ void GameEngine::handleKeys() {
         if (LuaVM* host = LuaVM::instance()) host->loadScript("sounds.lua");
         break;
     case 64:  // F6
-        scene_->reloadAll();
-        if (LuaVM* host = LuaVM::instance(); host && fileExists(kSaveGamePath)) host->runFile(kSaveGamePath);
-        scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
-        scene_->setVisibleById("SKIP_CONVERSATION");
+        reloadContent();
         break;
     default: break;
     }
+}
+
+void GameEngine::reloadContent() {
+    if (!scene_) return;
+    scene_->reloadAll();
+    if (LuaVM* host = LuaVM::instance(); host && fileExists(kSaveGamePath)) host->runFile(kSaveGamePath);
+    scene_->setVisibleById("BUTTON_SHOW_ALL_LEVELS");
+    scene_->setVisibleById("SKIP_CONVERSATION");
+}
+
+void GameEngine::followContentChanges() {
+    if (!debugMode_ || !contentWatcher_.isWatching() || !isEngineReady() || !scene_) return;
+    const double now = secondsNow();
+    for (std::string& name : contentWatcher_.takeChanges()) {
+        if (std::find(changedContent_.begin(), changedContent_.end(), name) == changedContent_.end())
+            changedContent_.push_back(std::move(name));
+        lastContentChange_ = now;
+    }
+    if (changedContent_.empty() || now - lastContentChange_ < kHotReloadQuietSeconds) return;
+
+    std::string names;
+    bool scenesOrScripts = false;
+    ResourceManager* content = ResourceManager::getInstance(0);
+    for (const std::string& path : changedContent_) {
+        names += (names.empty() ? "" : ", ") + path;
+        if (!isPictureName(path)) {
+            scenesOrScripts = true;
+            continue;
+        }
+        // A picture the game has loaded is read again under the name it was
+        // asked for (its path below the content folder, or its plain name
+        // in a picture folder); the cached object takes the new picture
+        // over, so everything that holds it shows the change.
+        const std::string base = path.substr(path.find_last_of('/') + 1);
+        for (int i = 0; i < ImageCache::count(); ++i) {
+            Image* image = ImageCache::at(i);
+            if (!image) continue;
+            const std::string name = ResourcePaths::toDiskPath(image->name().str());
+            const bool same =
+                name == path || name == base ||
+                (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+                 path[path.size() - name.size() - 1] == '/');
+            if (same) content->release(content->getResource(image->name(), false, true));
+        }
+    }
+    logInfo("game", "Hot reload: %s changed", names.c_str());
+    changedContent_.clear();
+    if (scenesOrScripts) reloadContent();
 }
 
 void GameEngine::mouseDragged(MouseEvent event) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/DezozeduVaviva.h"
+#include "game/ContentWatcher.h"
 #include "game/GameScene.h"
 #include "game/TestInputDriver.h"
 #include "graphics/Graphics.h"
@@ -53,6 +54,12 @@ public:
     // T A R R O W I N as keyboard scan codes.
     static constexpr int kDebugSequence[kDebugSequenceLength] = {20, 30, 19, 19, 24, 17, 23, 49};
     static constexpr const char* kSaveGamePath = "savegame.lua";
+    // Debug mode draws the last warning and error lines of the log (content
+    // that did not load, script errors) over the game.
+    static constexpr int kProblemOverlayLines = 5;
+    // Debug mode reloads the content when a loose content file changes, once
+    // the folder has been quiet this long (an editor may write in steps).
+    static constexpr double kHotReloadQuietSeconds = 0.25;
 
     explicit GameEngine(ShellOptions options = ShellOptions());
     ~GameEngine() override;
@@ -88,7 +95,13 @@ public:
     void nextSplash();
     void updateSplash(float seconds);
     void paintSplash(Graphics& g);
+    void paintProblemOverlay(Graphics& g);
     void handleKeys();
+    // What F6 does: every screen, script and the save game again, staying on
+    // the current screen.
+    void reloadContent();
+    // In debug mode: reloads what changed in the loose content folder.
+    void followContentChanges();
 
     // ---- state ---------------------------------------------------------------
     bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
@@ -149,4 +162,7 @@ private:
     int captureFrame_ = -1;
     std::string capturePath_;
     std::unique_ptr<TestInputDriver> testInput_;
+    ContentWatcher contentWatcher_;
+    std::vector<std::string> changedContent_;
+    double lastContentChange_ = 0;
 };

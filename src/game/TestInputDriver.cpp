@@ -23,9 +23,10 @@ constexpr int kClickDistance = 10;
 constexpr int kMonkeyKeys[] = {1,  28, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34,
                                35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50, 8,  9,  10, 62, 64};
 
-// The monkey's memory is sampled once the run is past its warm-up: a third
-// of its time, at most a minute.
-double warmUpSeconds(double total) { return std::min(total / 3.0, 60.0); }
+// The monkey's memory is sampled once the run is past its warm-up: half of
+// its time, at most a minute. The demo reaches every screen and loads its
+// atlases within the first half minute; later growth is what leaks.
+double warmUpSeconds(double total) { return std::min(total / 2.0, 60.0); }
 
 }  // namespace
 

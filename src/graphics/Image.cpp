@@ -62,7 +62,9 @@ void Image::setTexture(GfxTexture* texture) {
     if (texture) textureRef_ = std::make_shared<ImageTextureRef>(texture, Graphics::deviceGeneration());
 }
 
-Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
+Image* Image::fromBytes(const uint8_t* bytes, size_t length) { return decode(bytes, length, "(unnamed picture)"); }
+
+Image* Image::decode(const uint8_t* bytes, size_t length, const char* what) {
     Image* image = new Image();
     if (!bytes) return image;
     int width = -1, height = -1;
@@ -95,10 +97,10 @@ Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
                 decodeDxt(level.format, bytes + level.offset, level.size, level.width, level.height, pixels);
             }
         } else {
-            logWarning("image", "DDS data does not decode");
+            logWarning("image", "%s: DDS data does not decode", what);
         }
     } else if (!decodePng(bytes, length, pixels)) {
-        logWarning("image", "picture data does not decode");
+        logWarning("image", "%s: picture data does not decode", what);
     }
 
     if (!texture && pixels.width > 0 && pixels.height > 0) {
@@ -137,7 +139,7 @@ Image* Image::fromBytes(const uint8_t* bytes, size_t length) {
 }
 
 Image* Image::fromBytes(const String& name, const uint8_t* bytes, size_t length, bool registerIt) {
-    Image* image = fromBytes(bytes, length);
+    Image* image = decode(bytes, length, name.c_str());
     image->name_ = name;
     return registerIt ? ImageCache::registerImage(name, image) : image;
 }

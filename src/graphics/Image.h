@@ -102,6 +102,8 @@ public:
     static void paintPendingPlaceholders();
 
 private:
+    // fromBytes; a picture that does not decode is logged as `what`.
+    static Image* decode(const uint8_t* bytes, size_t length, const char* what);
     friend class ImageCache;
     bool makeBlankTexture();
     void releaseTexture();

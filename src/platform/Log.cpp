@@ -10,6 +10,9 @@ std::mutex logMutex;
 bool echoToStderr = true;
 FILE* logFile = nullptr;
 LogSink extraSink;
+// The last warning and error lines, in a ring; problemCount counts all.
+std::string recentProblems[kRecentProblemLines];
+unsigned long problemCount = 0;
 
 void writeLine(LogLevel level, const char* module, const char* format, va_list args) {
     char buffer[2048];
@@ -22,6 +25,12 @@ void writeLine(LogLevel level, const char* module, const char* format, va_list a
     if (logFile) {
         fprintf(logFile, "%c [%s] %s\n", letter, name, buffer);
         fflush(logFile);
+    }
+    if (level == LogLevel::Warning || level == LogLevel::Error) {
+        char line[sizeof buffer + 64];
+        snprintf(line, sizeof line, "%c [%s] %s", letter, name, buffer);
+        recentProblems[problemCount % kRecentProblemLines] = line;
+        ++problemCount;
     }
     if (extraSink) extraSink(buffer);
 }
@@ -52,6 +61,21 @@ void setLogDirectory(const char* directory) {
         std::string path = std::string(directory) + "/debug.log";
         logFile = fopen(path.c_str(), "w");
     }
+}
+
+std::vector<std::string> recentLogProblems(size_t count) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    const unsigned long kept = problemCount < kRecentProblemLines ? problemCount : kRecentProblemLines;
+    if (count > kept) count = kept;
+    std::vector<std::string> lines;
+    for (unsigned long i = problemCount - count; i < problemCount; ++i)
+        lines.push_back(recentProblems[i % kRecentProblemLines]);
+    return lines;
+}
+
+unsigned long logProblemCount() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return problemCount;
 }
 
 void setLogSink(LogSink sink) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
@@ -31,6 +32,13 @@ char logLevelLetter(LogLevel level);
 void setLogEchoToStderr(bool echo);
 // Directory of the log file; empty keeps the log on stderr only.
 void setLogDirectory(const char* directory);
+
+// The most recent warning and error lines ("W [module] text"), oldest
+// first, at most `count` of them (the log keeps the last kRecentProblemLines),
+// and how many such lines there have been since the process started.
+constexpr size_t kRecentProblemLines = 16;
+std::vector<std::string> recentLogProblems(size_t count);
+unsigned long logProblemCount();
 
 // Installs an extra receiver for every line (tests); pass nullptr to remove.
 // It receives the message text alone, without level and module.

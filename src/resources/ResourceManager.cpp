@@ -165,11 +165,11 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
     }
     if (stream->isMemoryMode()) {
         if (startsWith(stream->getData(), stream->size(), "ATLAS")) {
-            loadImageAtlas(stream, progress);
+            loadImageAtlas(name, stream, progress);
             return true;
         }
         if (startsWith(stream->getData(), stream->size(), "SNDATLAS")) {
-            loadSoundAtlas(stream, progress);
+            loadSoundAtlas(name, stream, progress);
             return true;
         }
     }

@@ -59,6 +59,14 @@ String exeParent() {
     return folders().parent;
 }
 
+void useGameFolder(const String& gameFolder) {
+    std::lock_guard<std::mutex> lock(pathsMutex);
+    std::string root = gameFolder.str();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    folders().dir = String(root + "/bin");
+    folders().parent = String(root);
+}
+
 void setExeDirForTesting(const String& dir) {
     std::lock_guard<std::mutex> lock(pathsMutex);
     folders() = dir.isEmpty() ? realFolders() : foldersFrom(dir.str());

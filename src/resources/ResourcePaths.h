@@ -15,6 +15,11 @@ namespace ResourcePaths {
 String exeDir();
 // exeDir cut before its own last separator.
 String exeParent();
+// Runs the game of another folder laid out like the program's own: the
+// bundles in `gameFolder`/bin, loose content in `gameFolder`/res. The folder
+// is taken as given (make it absolute first: the game changes its working
+// folder).
+void useGameFolder(const String& gameFolder);
 // Tests point both at a folder of their own; an empty text restores the
 // program's real folder.
 void setExeDirForTesting(const String& dir);

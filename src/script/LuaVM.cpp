@@ -14,6 +14,7 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -87,6 +88,32 @@ int builtinStopAllSound(lua_State*) {
     return 0;
 }
 
+// The message handler of every protected call: writes a short traceback of
+// the Lua frames at the error (innermost first, file:line and function) into
+// the host's last traceback, and leaves the error value as it is, since
+// callers read it as the call's first result.
+int tracebackHandler(lua_State* L) {
+    auto* traceback = static_cast<std::string*>(lua_touserdata(L, lua_upvalueindex(1)));
+    traceback->clear();
+    lua_Debug frame;
+    int shown = 0;
+    for (int level = 1; shown < LuaVM::kTracebackFrames && lua_getstack(L, level, &frame); ++level) {
+        if (!lua_getinfo(L, "Sln", &frame) || frame.currentline <= 0) continue;
+        if (!traceback->empty()) *traceback += " < ";
+        *traceback += frame.short_src;
+        *traceback += ":" + std::to_string(frame.currentline);
+        if (frame.name) {
+            *traceback += " in ";
+            *traceback += frame.name;
+        } else if (frame.what && std::strcmp(frame.what, "main") == 0) {
+            *traceback += " in main chunk";
+        }
+        ++shown;
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
 LuaVM::ScriptReader contentReader() {
     return [](const String& name) { return ResourceManager::getInstance(0)->readText(name); };
 }
@@ -111,6 +138,9 @@ LuaVM::LuaVM(ScriptReader reader)
     luaL_openlibs(L_);
     lua_newtable(L_);
     resultAnchorRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L_, &lastTraceback_);
+    lua_pushcclosure(L_, tracebackHandler, 1);
+    tracebackHandlerRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     currentHost = this;
 }
 
@@ -136,6 +166,17 @@ bool LuaVM::registerBuiltins() {
     return true;
 }
 
+int LuaVM::protectedCall(int arguments, int results) {
+    // The handler goes below the function and its arguments.
+    const int handler = lua_gettop(L_) - arguments;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, tracebackHandlerRef_);
+    lua_insert(L_, handler);
+    lastTraceback_.clear();
+    const int status = lua_pcall(L_, arguments, results, handler);
+    lua_remove(L_, handler);
+    return status;
+}
+
 void LuaVM::logError(const char* scriptName, int status) {
     const char* message = lua_tostring(L_, -1);
     const char* kind = status == LUA_ERRSYNTAX ? "syntax error"
@@ -144,6 +185,10 @@ void LuaVM::logError(const char* scriptName, int status) {
                                                : "error";
     std::string line = std::string("Script ") + kind + " in " + scriptName + ": " +
                        (message ? message : "(error object is not a string)");
+    // Where it happened, when the error came from running Lua code (a
+    // syntax error names its line in the message already).
+    if (status == LUA_ERRRUN && !lastTraceback_.empty()) line += " [at " + lastTraceback_ + "]";
+    lastTraceback_.clear();
     // A failing per-frame call would repeat the same line every frame: each
     // distinct line is logged the first time, then again with its count when
     // it has been seen 10, 100, 1000, ... times.
@@ -172,7 +217,7 @@ bool LuaVM::loadScript(const String& name) {
     // The chunk ends at the first zero byte, as for any C string of source.
     const std::string chunkName = "@" + name.str();
     int status = luaL_loadbuffer(L_, text.c_str(), std::strlen(text.c_str()), chunkName.c_str());
-    if (status == 0) status = lua_pcall(L_, 0, LUA_MULTRET, 0);
+    if (status == 0) status = protectedCall(0, LUA_MULTRET);
     if (status != 0) logError(name.c_str(), status);
     // Whatever the chunk returned is of no use to anyone.
     lua_settop(L_, top);
@@ -182,7 +227,7 @@ bool LuaVM::loadScript(const String& name) {
 bool LuaVM::runFile(const String& path) {
     const int top = lua_gettop(L_);
     int status = luaL_loadfile(L_, path.c_str());
-    if (status == 0) status = lua_pcall(L_, 0, LUA_MULTRET, 0);
+    if (status == 0) status = protectedCall(0, LUA_MULTRET);
     if (status != 0) logError(path.c_str(), status);
     lua_settop(L_, top);
     return status == 0;
@@ -192,7 +237,7 @@ bool LuaVM::runString(const char* text) {
     if (!text) return false;
     const int top = lua_gettop(L_);
     int status = luaL_loadbuffer(L_, text, std::strlen(text), "script");
-    if (status == 0) status = lua_pcall(L_, 0, 0, 0);
+    if (status == 0) status = protectedCall(0, 0);
     if (status != 0) logError(text, status);
     lua_settop(L_, top);
     return status == 0;
@@ -250,7 +295,7 @@ bool LuaVM::callFunctionV(const char* name, const char* signature, va_list args)
         }
     }
 
-    const int status = lua_pcall(L_, argumentCount, resultCount, 0);
+    const int status = protectedCall(argumentCount, resultCount);
     if (status != 0) {
         logError(name, status);
         // The error value is the only thing the failed call left; the

@@ -89,13 +89,21 @@ public:
 
     lua_State* state() const { return L_; }
 
+    // Lua frames named in the traceback of a logged script error.
+    static constexpr int kTracebackFrames = 4;
+
 private:
+    // lua_pcall of the function and arguments on top of the stack, with the
+    // traceback handler; the handler is gone again afterwards.
+    int protectedCall(int arguments, int results);
     void logError(const char* scriptName, int status);
 
     lua_State* L_ = nullptr;
     ScriptReader reader_;
     ScriptSoundHooks soundHooks_;
     int resultAnchorRef_ = 0;  // registry table that keeps returned texts alive
+    int tracebackHandlerRef_ = 0;
+    std::string lastTraceback_;  // of the last failed protected call
     static constexpr size_t kMaxRememberedErrors = 256;
     std::unordered_map<std::string, int> seenErrors_;  // error line -> times seen
 };

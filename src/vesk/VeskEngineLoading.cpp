@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "graphics/Image.h"
+#include "platform/Log.h"
 #include "script/LoadProfiler.h"
 #include "script/LuaVM.h"
 #include "vesk/SceneContent.h"
@@ -23,14 +24,30 @@ namespace {
 
 bool contains(const String& text, const char* part) { return text.indexOf(part) >= 0; }
 
+// A scene file that is not well formed is left out; the log names the file
+// and where the parser stopped. The position is counted on a fresh copy of
+// the file, since parsing in place has overwritten parts of the text.
+void logParseFailure(SceneContent& content, const String& path, const VeskXml::ParseFailure& failure) {
+    int line = 1, column = 1;
+    if (char* original = content.readBuffer(path)) {
+        VeskXml::lineAndColumn(original, failure.offset, line, column);
+        delete[] original;
+    }
+    logWarning("scene", "%s:%d:%d: XML parse error: %s; the file is skipped", path.c_str(), line, column,
+               failure.reason.c_str());
+}
+
 }  // namespace
 
 void VeskEngine::readStartupFile() {
-    char* text = content_->readBuffer("initStart/veskinit.xml");
+    const String path("initStart/veskinit.xml");
+    char* text = content_->readBuffer(path);
     if (!text) return;
     {
         rapidxml::xml_document<char> doc;
-        XmlElement* root = VeskXml::parse(doc, text);
+        VeskXml::ParseFailure failure;
+        XmlElement* root = VeskXml::parse(doc, text, &failure);
+        if (failure.failed) logParseFailure(*content_, path, failure);
         if (root) {
             initialScreenId_ = VeskXml::text(root, "initial", "");
             for (XmlElement* e = VeskXml::firstElement(root); e; e = VeskXml::nextElement(e)) {
@@ -159,10 +176,12 @@ void VeskEngine::parseVeskXML(const String& path) {
     if (!text) return;
     rapidxml::xml_document<char> doc;
     XmlElement* root;
+    VeskXml::ParseFailure failure;
     {
         ProfileScope parseScope("XMLNode::parseString");
-        root = VeskXml::parse(doc, text);
+        root = VeskXml::parse(doc, text, &failure);
     }
+    if (failure.failed) logParseFailure(*content_, path, failure);
     if (root && VeskXml::nameIs(root, "VESK")) {
         (loadingGlobals_ ? globalTexts_ : keptTexts_).push_back(text);
         loadXML(root, 0);

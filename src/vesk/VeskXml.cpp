@@ -9,19 +9,40 @@
 
 namespace VeskXml {
 
-XmlElement* parse(rapidxml::xml_document<char>& doc, char* text) {
+XmlElement* parse(rapidxml::xml_document<char>& doc, char* text, ParseFailure* failure) {
     if (!text) return nullptr;
     // The parser reports malformed text by throwing; a damaged file is
-    // skipped like a missing one.
+    // skipped like a missing one (the caller says so where it knows the file).
     try {
         doc.parse<rapidxml::parse_comment_nodes>(text);
-    } catch (const rapidxml::parse_error&) {
+    } catch (const rapidxml::parse_error& error) {
+        if (failure) {
+            failure->failed = true;
+            failure->reason = error.what();
+            const char* where = error.where<char>();
+            // The parser stops inside the text or at its terminator.
+            failure->offset = where && where >= text ? static_cast<size_t>(where - text) : 0;
+        }
         doc.clear();
         return nullptr;
     }
     XmlElement* node = doc.first_node();
     while (node && !isElement(node)) node = node->next_sibling();
     return node;
+}
+
+void lineAndColumn(const char* text, size_t offset, int& line, int& column) {
+    line = 1;
+    column = 1;
+    if (!text) return;
+    for (size_t i = 0; i < offset && text[i]; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
 }
 
 const char* name(const XmlElement* element) { return element ? element->name() : ""; }

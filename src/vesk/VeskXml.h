@@ -13,12 +13,28 @@ class xml_document;
 
 using XmlElement = rapidxml::xml_node<char>;
 
+#include <cstddef>
+#include <string>
+
 namespace VeskXml {
+
+// Why a text is not well formed: the parser's reason and the byte offset in
+// the text where it stopped.
+struct ParseFailure {
+    bool failed = false;
+    size_t offset = 0;
+    std::string reason;
+};
 
 // Parses text in place (the text is modified and must outlive the tree) into
 // doc and returns the first element, or null when the text is not well
-// formed or holds no element.
-XmlElement* parse(rapidxml::xml_document<char>& doc, char* text);
+// formed or holds no element. When it is not well formed and failure is
+// given, failure says where and why.
+XmlElement* parse(rapidxml::xml_document<char>& doc, char* text, ParseFailure* failure = nullptr);
+
+// The line and column (both from 1) of a byte offset in a text; an offset
+// past the end counts as the end.
+void lineAndColumn(const char* text, size_t offset, int& line, int& column);
 
 const char* name(const XmlElement* element);
 bool nameIs(const XmlElement* element, const char* tag);  // any case

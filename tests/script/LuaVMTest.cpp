@@ -318,6 +318,61 @@ TEST_F(LuaVMTest, RepeatedErrorsAreLoggedOnceThenCounted) {
     EXPECT_EQ(log.size(), 6u);
 }
 
+// A script error names the file and line where it happened, and a runtime
+// error carries the chain of Lua frames that led there (innermost first);
+// the traceback does not change the error value callers read.
+TEST_F(LuaVMTest, ScriptErrorsCarryFileLineAndTraceback) {
+    resources["levels/a/helpers.lua"] =
+        "function inner(t)\n"
+        "  return t.missing.field\n"  // line 2
+        "end\n"
+        "function outer(t)\n"
+        "  local value = inner(t)\n"  // line 5
+        "  return value\n"
+        "end\n"
+        "function badArgument()\n"
+        "  return (string.rep())\n"  // line 9: raised inside a library function
+        "end\n";
+    resources["levels/a/broken.lua"] = "x = 1\nif then\n";
+    resources["levels/a/fails.lua"] = "local a = 1\nerror('on load')\n";
+    ASSERT_TRUE(vm->loadScript("levels/a/helpers.lua"));
+    EXPECT_FALSE(vm->loadScript("levels/a/broken.lua"));
+    EXPECT_FALSE(vm->loadScript("levels/a/fails.lua"));
+    const char* first = nullptr;
+    EXPECT_FALSE(vm->callFunction("outer", "s>s", "text", &first));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first).find(" < "), std::string::npos) << "the error value is the message alone";
+    EXPECT_FALSE(vm->callFunction("badArgument", ""));
+    EXPECT_FALSE(vm->runString("outer({})"));
+    EXPECT_FALSE(vm->callFunction("noSuchFunction", ""));
+
+    struct Case {
+        const char* starts;
+        const char* contains;
+    } cases[] = {
+        {"Script syntax error in levels/a/broken.lua: levels/a/broken.lua:2:", nullptr},
+        {"Script error in levels/a/fails.lua: levels/a/fails.lua:2: on load",
+         "[at levels/a/fails.lua:2 in main chunk]"},
+        {"Script error in outer: levels/a/helpers.lua:2: attempt to index",
+         "[at levels/a/helpers.lua:2 in inner < levels/a/helpers.lua:5]"},
+        {"Script error in badArgument: levels/a/helpers.lua:9: bad argument #1 to 'rep'",
+         "[at levels/a/helpers.lua:9]"},
+        {"Script error in outer({}): levels/a/helpers.lua:2: attempt to index",
+         "[at levels/a/helpers.lua:2 in inner < levels/a/helpers.lua:5 in outer < [string \"script\"]:1 in main "
+         "chunk]"},
+        {"Script error in noSuchFunction: attempt to call a nil value", nullptr},
+    };
+    ASSERT_EQ(log.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(log[i].rfind(cases[i].starts, 0), 0u) << log[i];
+        if (cases[i].contains)
+            EXPECT_NE(log[i].find(cases[i].contains), std::string::npos) << log[i];
+        else
+            EXPECT_EQ(log[i].find("[at "), std::string::npos) << log[i];
+    }
+    EXPECT_EQ(lua_gettop(vm->state()), 0);
+}
+
 TEST_F(LuaVMTest, RunFile) {
     char path[] = "/tmp/twluaXXXXXX";
     const int fd = mkstemp(path);

@@ -31,35 +31,38 @@ public:
                      "  <SCREEN id=\"SCREEN_T\" rescale=\"1.0\"><LOADPATH dir=\"levels/t/\"/></SCREEN>\n"
                      "</VESKINIT>\n");
         folder.write("res/levels/t/t.xml", screenXml());
-        folder.write("res/global/game.lua",
-                     "function cacheGlobals() end\n"
-                     "function update(dt) end\n"
-                     "function getGameText(key, count) return key end\n"
-                     "function soundEvent(name, count, pan)\n"
-                     "  local file = io.open('sounds.txt', 'a')\n"
-                     "  file:write(name, '\\n')\n"
-                     "  file:close()\n"
-                     "end\n"
-                     "function loadGame() end\n"
-                     // A release runs the function for every component from
-                     // the one under the mouse up to the screen, once for the
-                     // picture and once more for the button itself; acting on
-                     // the picture's id acts once a click.
-                     "function onButton(id)\n"
-                     "  if id == 'BUTTON_A_IMAGE' then\n"
-                     "    local file = io.open('clicked.txt', 'a')\n"
-                     "    file:write(id, '\\n')\n"
-                     "    file:close()\n"
-                     "  elseif id == 'BUTTON_Q_IMAGE' then\n"
-                     "    action('ACTION_QUIT')\n"
-                     "  end\n"
-                     "end\n");
+        folder.write("res/global/game.lua", globalScript());
         // A window of the design size: captures are in design coordinates.
         folder.write("config/Vantorel/Tarrowind/settings",
                      "WindowX=10\nWindowY=10\ncWindowX=0\ncWindowY=0\ncWindowSizeX=256\ncWindowSizeY=256\n"
                      "ResX=1024\nResY=768\nFullscreen=0\n");
         std::filesystem::create_directories(runtime());
         std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+    }
+
+    static std::string globalScript() {
+        return "function cacheGlobals() end\n"
+               "function update(dt) end\n"
+               "function getGameText(key, count) return key end\n"
+               "function soundEvent(name, count, pan)\n"
+               "  local file = io.open('sounds.txt', 'a')\n"
+               "  file:write(name, '\\n')\n"
+               "  file:close()\n"
+               "end\n"
+               "function loadGame() end\n"
+               // A release runs the function for every component from
+               // the one under the mouse up to the screen, once for the
+               // picture and once more for the button itself; acting on
+               // the picture's id acts once a click.
+               "function onButton(id)\n"
+               "  if id == 'BUTTON_A_IMAGE' then\n"
+               "    local file = io.open('clicked.txt', 'a')\n"
+               "    file:write(id, '\\n')\n"
+               "    file:close()\n"
+               "  elseif id == 'BUTTON_Q_IMAGE' then\n"
+               "    action('ACTION_QUIT')\n"
+               "  end\n"
+               "end\n";
     }
 
     static std::string screenXml() {

@@ -51,6 +51,38 @@ TEST(VeskXmlReading, MalformedTextGivesNoTree) {
     EXPECT_EQ(VeskXml::parse(doc, text), nullptr);
 }
 
+// A text that is not well formed says where the parser stopped (line and
+// column counted on the original text) and why; a well-formed one reports
+// no failure.
+TEST(VeskXmlReading, MalformedTextSaysWhereAndWhy) {
+    struct Case {
+        const char* text;
+        bool failed;
+        int line, column;
+        const char* reason;
+    } cases[] = {
+        {"<VESK>\n  <SCREEN id=\"a\">\n</VESK>", true, 3, 8, "expected"},
+        {"<VESK>\n  <IMAGE src=\"a.png\"", true, 2, 21, "expected"},
+        {"<VESK>\n  <IMAGE\n     src=\"a.png\"/>\n  <TEXT id=\"t\">", true, 4, 16, "unexpected end of data"},
+        {"<VESK><IMAGE src=a.png/></VESK>", true, 1, 18, "expected ' or \""},
+        {"", false, 0, 0, ""},
+        {"<VESK>\n  <IMAGE\n     src=\"a.png\"/>\n</VESK>\n", false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string copy = c.text;
+        rapidxml::xml_document<char> doc;
+        VeskXml::ParseFailure failure;
+        VeskXml::parse(doc, copy.data(), &failure);
+        EXPECT_EQ(failure.failed, c.failed) << c.text;
+        if (!c.failed) continue;
+        int line = 0, column = 0;
+        VeskXml::lineAndColumn(c.text, failure.offset, line, column);
+        EXPECT_EQ(line, c.line) << c.text;
+        EXPECT_EQ(column, c.column) << c.text;
+        EXPECT_NE(failure.reason.find(c.reason), std::string::npos) << c.text << ": " << failure.reason;
+    }
+}
+
 TEST(VeskHandles, TwoLetterCodesInAnyCase) {
     struct Case {
         const char* text;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The program's command line:
+//     tarrowind [--game FOLDER]
+//     tarrowind --help
+// Without options the game runs from the folder above the program's own.
+struct CommandLine {
+    enum class Action { Run, Help, Refuse };
+    Action action = Action::Run;
+    // --game: the game folder as given; empty for the program's own.
+    std::string gameFolder;
+    // Refuse: what is wrong, for the line before the usage.
+    std::string problem;
+
+    static CommandLine parse(int argc, const char* const* argv);
+    // The usage and option list (ends with a newline).
+    static std::string usage(const char* program);
+    // Checks that a folder can be run: it exists and holds a "res" bundle in
+    // bin/ or a loose res/ folder. Returns the absolute folder, or an empty
+    // text with the reason in `problem`.
+    static std::string checkGameFolder(const std::string& folder, std::string& problem);
+};
