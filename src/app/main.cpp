@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: %s\n%s", program, line.problem.c_str(), CommandLine::usage(program).c_str());
         return 2;
     }
+    GameSessionOptions options;
     if (!line.gameFolder.empty()) {
         std::string problem;
         const std::string folder = CommandLine::checkGameFolder(line.gameFolder, problem);
@@ -78,9 +79,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         ResourcePaths::useGameFolder(String(folder));
+        options.playerSubfolder = CommandLine::playerFolderFor(folder);
     }
 
-    GameSessionOptions options;
     // TARROWIND_FAST_SPLASH=1 (tests): the splash pictures pass in a frame
     // each; the game phase begins as soon as the content is loaded.
     if (const char* fast = getenv("TARROWIND_FAST_SPLASH"); fast && atoi(fast) != 0)

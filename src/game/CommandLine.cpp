@@ -1,5 +1,7 @@
 #include "game/CommandLine.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -68,4 +70,23 @@ std::string CommandLine::checkGameFolder(const std::string& folder, std::string&
         return std::string();
     }
     return fs::weakly_canonical(root, error).string();
+}
+
+std::string CommandLine::playerFolderFor(const std::string& absoluteFolder) {
+    std::string path = absoluteFolder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    std::string name;
+    for (char c : path.substr(slash == std::string::npos ? 0 : slash + 1)) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (plain && name.size() < 40) name += c;
+    }
+    if (name.empty()) name = "game";
+    // FNV-1a over the whole path: stable from run to run.
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : path) hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return "games/" + name + "-" + hex;
 }

@@ -21,4 +21,9 @@ struct CommandLine {
     // bin/ or a loose res/ folder. Returns the absolute folder, or an empty
     // text with the reason in `problem`.
     static std::string checkGameFolder(const std::string& folder, std::string& problem);
+    // The folder, relative to the player's settings folder, that holds the
+    // save game of the game in `absoluteFolder`: "games/<name>-<hash>", the
+    // folder's last name cut to letters, digits, '-' and '_' and a hash of
+    // the whole path, so two games never share (or run) each other's save.
+    static std::string playerFolderFor(const std::string& absoluteFolder);
 };

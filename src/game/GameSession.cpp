@@ -17,9 +17,10 @@ namespace {
 // The scripts read and write the save game ("savegame.lua") by a relative
 // name. Running in the player's settings folder keeps it there, beside the
 // window settings, rather than wherever the game was started from.
-void enterPlayerFolder() {
-    const std::string folder = settingsDirectoryFor(GameSession::kSettingsKey);
+void enterPlayerFolder(const std::string& subfolder) {
+    std::string folder = settingsDirectoryFor(GameSession::kSettingsKey);
     if (folder.empty()) return;
+    if (!subfolder.empty()) folder += "/" + subfolder;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || chdir(folder.c_str()) != 0)
@@ -61,7 +62,7 @@ std::optional<int> GameSession::openWindow() {
     }
     showWindow(true);
     setWindowIcon(kIconResource);
-    if (options_.enterPlayerFolder) enterPlayerFolder();
+    if (options_.enterPlayerFolder) enterPlayerFolder(options_.playerSubfolder);
     return std::nullopt;
 }
 

@@ -17,6 +17,9 @@ struct GameSessionOptions {
     // Make the player's settings folder the working folder: the scripts read
     // and write the save game there by a relative name.
     bool enterPlayerFolder = true;
+    // A folder below the player's settings folder for the save game (a game
+    // run from another folder keeps its own); empty for the program's game.
+    std::string playerSubfolder;
     // The services the process installs before the platform starts.
     EngineServices services = EngineServices::game();
     // The shell's settings.

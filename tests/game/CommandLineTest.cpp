@@ -77,3 +77,22 @@ TEST(CommandLine, AGameFolderHasABundleOrLooseContent) {
 }
 
 }  // namespace
+
+// Each game folder keeps its save game in a folder of its own below the
+// player's settings folder: safe as one path component, stable, and apart
+// for two folders of the same name.
+TEST(CommandLine, EachGameFolderHasItsOwnPlayerFolder) {
+    const std::string a = CommandLine::playerFolderFor("/home/maker/mygame");
+    EXPECT_EQ(a, CommandLine::playerFolderFor("/home/maker/mygame/"));
+    EXPECT_EQ(a.rfind("games/mygame-", 0), 0u) << a;
+    EXPECT_NE(a, CommandLine::playerFolderFor("/tmp/other/mygame"));
+    for (const std::string& folder : {"/", "/tmp/../..", "/tmp/a b/..x/$(rm)", "/tmp/\xe9t\xe9"}) {
+        const std::string name = CommandLine::playerFolderFor(folder);
+        ASSERT_EQ(name.rfind("games/", 0), 0u) << folder;
+        const std::string last = name.substr(6);
+        EXPECT_FALSE(last.empty()) << folder;
+        EXPECT_EQ(last.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_"),
+                  std::string::npos)
+            << folder << " -> " << name;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "BundleWriter.h"
 #include "SmallGame.h"
+#include "game/CommandLine.h"
 
 namespace {
 
@@ -29,8 +30,14 @@ TEST(GameFolderProgram, RunsTheGameOfAnotherFolderLooseOrBundled) {
             startChildProgram(TW_GAME_BINARY, {"--game", game.folder.root()},
                               game.environment({"TARROWIND_INPUT=" + game.path("input.txt")}), game.path("output.txt"));
         ASSERT_EQ(waitForChild(child, 90), 0) << (bundled ? "bundled" : "loose") << "\n" << game.output();
-        EXPECT_EQ(readWholeFile(game.playerFolder() + "/clicked.txt"), "BUTTON_A_IMAGE\n")
-            << (bundled ? "bundled" : "loose");
+        // The script writes by a relative name: into the folder's own player
+        // folder, not the program's game's.
+        const std::string own =
+            game.playerFolder() + "/" +
+            CommandLine::playerFolderFor(std::filesystem::weakly_canonical(game.folder.root()).string());
+        EXPECT_EQ(readWholeFile(own + "/clicked.txt"), "BUTTON_A_IMAGE\n") << (bundled ? "bundled" : "loose");
+        EXPECT_FALSE(std::filesystem::exists(game.playerFolder() + "/clicked.txt"));
+        std::filesystem::remove(own + "/clicked.txt");
     }
 }
 
