@@ -100,7 +100,7 @@ runSprites() {
     case "$program" in
         ours)
             out=$("$ours" "$count" "$frames" "$size" 2>>"$log") || return 1
-            value=$(sed -n 's/^sprites [0-9]*x[0-9]*: \([0-9.]*\) sprites\/s$/\1/p' <<<"$out")
+            value=$(sed -n 's/^sprites [0-9]*x[0-9]*: \([0-9.]*\) sprites\/s.*/\1/p' <<<"$out")
             ;;
         sdl)
             out=$("$sdlPeer" "$count" "$size" "$frames" 2>>"$log") || return 1
