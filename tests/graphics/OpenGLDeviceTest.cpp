@@ -459,19 +459,21 @@ TEST_F(OpenGLFixture, FrontToBackNeedsADepthBufferClearedToTheFarPlane) {
     // After a clear to a nearer depth the depth buffer's contents are not
     // the device's: opaque sprites must then go out in their own order, and
     // still every one of them shows.
-    const auto white = makeSolidPng(8, 8, 0xFFFFFFFFu);
+    // (A pile of 400 pictures of 64 x 64 pixels: runs that cover the target
+    // less than once go out in order anyway.)
+    const auto white = makeSolidPng(64, 64, 0xFFFFFFFFu);
     std::unique_ptr<Image> picture(Image::fromBytes(white.data(), white.size()));
     ASSERT_NE(picture->texture(), nullptr);
     for (float depth : {0.25f, 1.0f}) {
         const uint64_t before = openGLSpritesDrawnFrontToBack();
         graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, depth);
-        graphics->drawImage(picture.get(), 100, 100, 0, 0xFF0000);
+        for (int i = 0; i < 400; ++i) graphics->drawImage(picture.get(), 100, 100, 0, 0xFF0000);
         graphics->drawImage(picture.get(), 104, 100, 0, 0x00FF00);
-        graphics->drawImage(picture.get(), 200, 100, 0, 0xFF0000);
+        graphics->drawImage(picture.get(), 300, 100, 0, 0xFF0000);
         EXPECT_TRUE(near(pixel(101, 101), 0xFF0000u)) << depth;
         EXPECT_TRUE(near(pixel(105, 101), 0x00FF00u)) << depth << ": the later picture is on top";
-        EXPECT_TRUE(near(pixel(201, 101), 0xFF0000u)) << depth;
-        EXPECT_EQ(openGLSpritesDrawnFrontToBack() - before, depth == 1.0f ? 3u : 0u) << depth;
+        EXPECT_TRUE(near(pixel(301, 101), 0xFF0000u)) << depth;
+        EXPECT_EQ(openGLSpritesDrawnFrontToBack() - before, depth == 1.0f ? 402u : 0u) << depth;
     }
 }
 

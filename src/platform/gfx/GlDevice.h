@@ -159,6 +159,12 @@ private:
     std::vector<GfxVertex> mirror_;
     int lockFirst_ = 0, lockCount_ = 0;
     bool lockDiscard_ = false;
+    // The last unlocked range goes to the GPU only when triangles are drawn
+    // from it: a batch that goes out wholly as sprites is never uploaded.
+    // A discard that was never uploaded is owed to the next upload.
+    int uploadFirst_ = 0, uploadCount_ = 0;
+    bool uploadDiscard_ = false;
+    void uploadVertices();
     static constexpr int kSpriteCapacity = 16384;
     GLuint spriteArray_ = 0, spriteBuffer_ = 0;
     int spriteCursor_ = 0;

@@ -56,11 +56,15 @@ void GlDevice::releaseVertexBuffer() {
     }
     vertexBuffer_ = spriteBuffer_ = 0;
     vertexCapacity_ = 0;
-    lockCount_ = 0;
+    lockCount_ = uploadCount_ = 0;
+    uploadDiscard_ = false;
 }
 
 GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
     if (!vertexBuffer_ || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_) return nullptr;
+    // The mirror is about to be written: a range still waiting for the GPU
+    // goes first.
+    if (uploadCount_ > 0) uploadVertices();
     lockFirst_ = first;
     lockCount_ = count;
     lockDiscard_ = mode == GfxLock::Discard;
@@ -69,13 +73,23 @@ GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
 
 void GlDevice::unlockVertices() {
     if (!vertexBuffer_ || !onGlThread() || lockCount_ <= 0) return;
+    uploadFirst_ = lockFirst_;
+    uploadCount_ = lockCount_;
+    uploadDiscard_ = uploadDiscard_ || lockDiscard_;
+    lockCount_ = 0;
+}
+
+void GlDevice::uploadVertices() {
+    if (uploadCount_ <= 0 || !vertexBuffer_) return;
     const GLsizeiptr stride = sizeof(GfxVertex);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     // Discard orphans the storage: the GPU keeps drawing from the old one.
-    if (lockDiscard_) gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
-    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockFirst_) * stride, GLsizeiptr(lockCount_) * stride,
-                        mirror_.data() + lockFirst_);
-    lockCount_ = 0;
+    if (uploadDiscard_)
+        gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
+    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploadFirst_) * stride, GLsizeiptr(uploadCount_) * stride,
+                        mirror_.data() + uploadFirst_);
+    uploadCount_ = 0;
+    uploadDiscard_ = false;
 }
 
 void GlDevice::applyStates() {
@@ -168,9 +182,13 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
         space.maxPointSize = maxPointSize_;
         if (space.usable()) {
             drawWithSprites(firstVertex, count, space, m);
+            // Drawn wholly as sprites: the vertices need not go up at all.
+            // The discard they carried is owed to the next upload.
+            uploadCount_ = 0;
             return;
         }
     }
+    uploadVertices();
     useProgram(programs_.shapes[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
     drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
 }
@@ -206,6 +224,7 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
             continue;
         }
         if (v > runStart) {
+            uploadVertices();
             gl_.glBindVertexArray(vertexArray_);
             useProgram(triangles, m);
             drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
@@ -219,6 +238,7 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
         runStart = v;
     }
     if (end > runStart) {
+        uploadVertices();
         gl_.glBindVertexArray(vertexArray_);
         useProgram(triangles, m);
         drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
@@ -231,9 +251,16 @@ void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
     gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
     GlSwitches::quadSpritesDrawn.fetch_add(sprites_.size(), std::memory_order_relaxed);
     size_t opaqueCount = 0;
+    double pixels = 0;
     if (opaqueSource)
-        for (const GfxPointSprite& sprite : sprites_) opaqueCount += (sprite.colour >> 24) == 0xFFu;
-    if (opaqueCount >= 2 && GlSwitches::frontToBack.load(std::memory_order_relaxed) && depthIsFree(m)) {
+        for (const GfxPointSprite& sprite : sprites_) {
+            opaqueCount += (sprite.colour >> 24) == 0xFFu;
+            pixels += double(sprite.size) * double(sprite.size);
+        }
+    // The depth test costs every fragment a depth read: it pays off only
+    // where the run covers the target more than once on average.
+    const bool overdrawn = pixels >= double(target_->width()) * double(target_->height());
+    if (opaqueCount >= 2 && overdrawn && GlSwitches::frontToBack.load(std::memory_order_relaxed) && depthIsFree(m)) {
         drawSpritesFrontToBack(space);
         return;
     }
