@@ -135,7 +135,8 @@ runStartup() {
         ours)
             local config
             config=$(mktemp -d)
-            figures=$(XDG_CONFIG_HOME="$config" timed "$ourStartup" 1) || {
+            # In a folder of its own: the game writes its save game where it runs.
+            figures=$(cd "$config" && XDG_CONFIG_HOME="$config" timed "$ourStartup" 1) || {
                 rm -rf "$config"
                 return 1
             }
