@@ -1,12 +1,16 @@
 // Sprite throughput: N moving S x S sprites per frame through
 // Graphics::drawImage, batched to the OpenGL device's off-screen 1280 x 960
-// back buffer and presented. Prints "sprites SxS: N sprites/s".
+// back buffer and presented. Prints "sprites SxS: N sprites/s" and the
+// share of sprites drawn front to back and left out as hidden.
 //
-// Usage: bench_sprites [--triangles] [sprites per frame = 20000]
-//                      [frames = 100] [size]
+// Usage: bench_sprites [--triangles] [--in-order] [--draw-hidden]
+//                      [sprites per frame = 20000] [frames = 100] [size]
 // Both sizes, 4 and 32, unless one is given. --triangles draws every
 // picture as two triangles (square pictures normally go out as point
-// sprites) to compare the two paths.
+// sprites) to compare the two paths; --in-order draws opaque sprites in
+// their own order instead of front to back under a depth test;
+// --draw-hidden draws the sprites that later opaque ones cover completely
+// instead of leaving them out.
 // Run headless with SDL_VIDEODRIVER=offscreen. Sprites are sampled with
 // linear filtering (the engine's texture state) at fractional positions.
 // The clock stops only when the last frame is finished, not when it has
@@ -35,6 +39,8 @@ std::vector<uint8_t> makeSpritePng(int size) {
     return encodePng(pixels.data(), size, size);
 }
 
+constexpr int kWarmupFrames = 30;
+
 struct Sprite {
     float x, y, dx, dy;
 };
@@ -52,7 +58,7 @@ double run(Graphics& graphics, int count, int size, int frames) {
         s.dx = float(std::rand() % 400) / 100.0f - 2.0f;
         s.dy = float(std::rand() % 400) / 100.0f - 2.0f;
     }
-    const int warmup = 30;
+    const int warmup = kWarmupFrames;
     uint64_t start = 0;
     for (int f = 0; f < frames + warmup; ++f) {
         if (f == warmup) start = SDL_GetPerformanceCounter();
@@ -91,11 +97,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--triangles") == 0)
             setOpenGLQuadSprites(false);
+        else if (std::strcmp(argv[i], "--in-order") == 0)
+            setOpenGLFrontToBack(false);
+        else if (std::strcmp(argv[i], "--draw-hidden") == 0)
+            setOpenGLHideCoveredSprites(false);
         else
             args.push_back(argv[i]);
     }
     int count = 20000, frames = 100, onlySize = 0;
-    const char* usage = "[--triangles] [count 1..1000000] [frames 1..100000] [size 4|32]";
+    const char* usage = "[--triangles] [--in-order] [--draw-hidden] [count 1..1000000] [frames 1..100000] [size 4|32]";
     if (args.size() > 3 || (args.size() > 0 && !readBenchNumber(args[0], 1, 1000000, count)) ||
         (args.size() > 1 && !readBenchNumber(args[1], 1, 100000, frames)) ||
         (args.size() > 2 && (!readBenchNumber(args[2], 4, 32, onlySize) || (onlySize != 4 && onlySize != 32))))
@@ -103,8 +113,12 @@ int main(int argc, char** argv) {
     return runInOpenGLWindow([&](Graphics& graphics) {
         for (int size : {4, 32}) {
             if (onlySize > 0 && size != onlySize) continue;
+            const uint64_t ordered = openGLSpritesDrawnFrontToBack(), hidden = openGLCoveredSpritesHidden();
             const double rate = run(graphics, count, size, frames);
-            std::printf("sprites %dx%d: %.0f sprites/s\n", size, size, rate);
+            const double all = double(count) * (frames + kWarmupFrames);
+            std::printf("sprites %dx%d: %.0f sprites/s (%.0f%% front to back, %.0f%% hidden)\n", size, size, rate,
+                        double(openGLSpritesDrawnFrontToBack() - ordered) / all * 100.0,
+                        double(openGLCoveredSpritesHidden() - hidden) / all * 100.0);
             std::fflush(stdout);
         }
     });

@@ -1,5 +1,5 @@
 // Start-up benchmark: the time from process start to the first frame of
-// the title screen, and the peak memory, for the demo game with the splash
+// the title screen, the time of each start-up stage, and the peak memory, for the demo game with the splash
 // pictures' fade and hold times set to zero. Runs the game's own start-up
 // sequence (SDL window, OpenGL device, sound mixer, resource threads, loader
 // thread) on the game folder the build lays out, without the one-copy lock
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,21 +55,45 @@ long peakResidentKilobytes() {
     return -1;
 }
 
-// When the first frame of the game phase was drawn.
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds of the steady clock now (stored in atomics: the loader thread
+// writes some of them).
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// When each start-up stage ended, and when the first frame of the game phase
+// was drawn.
 struct TitleReached {
     bool done = false;
-    std::chrono::steady_clock::time_point firstGameFrame;
+    Clock::time_point firstGameFrame;
+    std::atomic<int64_t> shellMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0}, titleFrameStart{0};
 };
 
-// Stops the frame loop after the first frame of the game phase.
+// Stops the frame loop after the first frame of the game phase, noting the
+// stages on the way.
 class BenchEngine : public GameEngine {
 public:
     BenchEngine(ShellOptions options, TitleReached& reached) : GameEngine(std::move(options)), reached_(reached) {}
+    void startUp() override {
+        GameEngine::startUp();
+        reached_.startUpDone = nowNs();
+    }
+    void load() override {
+        reached_.loadStart = nowNs();
+        GameEngine::load();
+        reached_.loadEnd = nowNs();
+    }
     void frame() override {
+        const int64_t start = nowNs();
+        if (reached_.firstFrameStart == 0) reached_.firstFrameStart = start;
+        const bool beforeTitle = gameFramesDrawn() == 0;
         GameEngine::frame();
-        if (gameFramesDrawn() == 1 && !reached_.done) {
+        if (beforeTitle && gameFramesDrawn() == 1 && !reached_.done) {
             reached_.done = true;
-            reached_.firstGameFrame = std::chrono::steady_clock::now();
+            reached_.titleFrameStart = start;
+            reached_.firstGameFrame = Clock::now();
             quitApplication();
         }
     }
@@ -77,8 +102,12 @@ private:
     TitleReached& reached_;
 };
 
+// Milliseconds from a to b, or -1 when either was not reached.
+double stageMs(int64_t a, int64_t b) { return a > 0 && b > 0 ? double(b - a) / 1e6 : -1.0; }
+
 int runOnce() {
-    const auto mainEntered = std::chrono::steady_clock::now();
+    const auto mainEntered = Clock::now();
+    const int64_t mainNs = nowNs();
     const double beforeMain = secondsSinceProcessStart();
 
     char configDir[] = "/tmp/tw-bench-startup-XXXXXX";
@@ -94,6 +123,7 @@ int runOnce() {
     options.shell.holdSeconds = 0;
     options.shell.fadeOutSeconds = 0;
     options.makeShell = [&reached](ShellOptions shell) {
+        reached.shellMade = nowNs();
         return std::make_unique<BenchEngine>(std::move(shell), reached);
     };
     GameSession(std::move(options)).run();
@@ -107,6 +137,21 @@ int runOnce() {
     }
     std::printf("start to first title frame: %8.1f ms   peak resident memory: %7.1f MB\n", toTitle * 1000.0,
                 static_cast<double>(peakResidentKilobytes()) / 1024.0);
+    // The stages, in order (ms). The shell's start-up reads the preload
+    // bundle, makes the font and queues the atlases, which the resource
+    // threads load from then on; the loader thread starts at its end and
+    // builds the scene engine (scripts, XML screens, waiting for the atlases
+    // where it needs them), registers the sounds and runs the save game.
+    std::printf(
+        "  stages (ms): process start to main %.1f | window, OpenGL context, services %.1f | "
+        "shell start-up (preload bundle, font, atlas requests) %.1f | loader thread start %.1f | "
+        "loader: scene engine, scripts, XML, atlases, sounds, save game %.1f | until the title frame %.1f | "
+        "title frame %.1f\n",
+        beforeMain * 1000.0, stageMs(mainNs, reached.shellMade), stageMs(reached.shellMade, reached.startUpDone),
+        stageMs(reached.startUpDone, reached.loadStart), stageMs(reached.loadStart, reached.loadEnd),
+        stageMs(reached.loadEnd, reached.titleFrameStart),
+        std::chrono::duration<double, std::milli>(reached.firstGameFrame.time_since_epoch()).count() -
+            double(reached.titleFrameStart.load()) / 1e6);
     return 0;
 }
 

@@ -108,6 +108,8 @@ public:
     void recompute(bool scaledPositions);
     // Marks this component and its descendants dirty (and a BUTTON parent).
     void invalidate();
+    // Marks this component and its descendants dirty.
+    void markTreeDirty();
     // The walk used to paint every component and its subtree.
     void paintTree(Graphics& g);
 

@@ -137,14 +137,15 @@ void VeskComponent::recompute(bool scaledPositions) {
 }
 
 void VeskComponent::invalidate() {
-    std::vector<VeskComponent*> stack{this};
-    while (!stack.empty()) {
-        VeskComponent* c = stack.back();
-        stack.pop_back();
-        c->setBit(VeskStatePolygonDirty, true);
-        for (int i = 0; i < c->childCount(); ++i) stack.push_back(c->childAt(i));
-    }
+    markTreeDirty();
     if (parent_ && parent_->type_ == VeskTypeButton) parent_->setBit(VeskStatePolygonDirty, true);
+}
+
+// Recursive rather than with a work list: components move every frame, and
+// this must not allocate; trees are a few levels deep.
+void VeskComponent::markTreeDirty() {
+    setBit(VeskStatePolygonDirty, true);
+    for (int i = 0; i < childCount(); ++i) childAt(i)->markTreeDirty();
 }
 
 bool VeskComponent::contains(int x, int y) { return polygon_->contains(x, y); }

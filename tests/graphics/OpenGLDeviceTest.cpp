@@ -382,6 +382,101 @@ TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles)
     }
 }
 
+TEST_F(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
+    // Opaque pictures (every texel opaque) of several sizes, tinted and half
+    // transparent at random, crowded so that most of them overlap, with
+    // shapes, rotated pictures and a cleared rectangle between them: drawn
+    // front to back under the depth test or in their own order, every pixel
+    // must be the same.
+    auto opaqueNoise = [](int w, int h, uint32_t seed) {
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (uint32_t& p : px) {
+            seed = seed * 1664525u + 1013904223u;
+            p = seed | 0xFF000000u;
+        }
+        return makePng(w, h, px);
+    };
+    std::vector<std::unique_ptr<Image>> owned;
+    std::vector<Image*> pictures;
+    for (int side : {4, 7, 32, 48}) {
+        const auto png = opaqueNoise(side, side, uint32_t(side * 977));
+        owned.emplace_back(Image::fromBytes(png.data(), png.size()));
+        ASSERT_NE(owned.back()->texture(), nullptr);
+        pictures.push_back(owned.back().get());
+    }
+    std::unique_ptr<Image> canvas(Image::createBlank(256, 256, false));
+    ASSERT_NE(canvas, nullptr);
+    Graphics* onCanvas = canvas->drawingSurface();
+    ASSERT_NE(onCanvas, nullptr);
+
+    auto drawScene = [&](Graphics& g, int width, int height) {
+        drawPictureMix(g, pictures, 1200, width / 4, height / 4);  // crowded into a corner
+        g.clearRect(20, 20, 60, 40);
+        drawPictureMix(g, pictures, 1200, width, height);
+        // One long run of one picture, piled up: most of it is hidden.
+        uint32_t seed = 777;
+        for (int i = 0; i < 1500; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float x = float((seed >> 8) % 2000) / 10.0f + 20.0f, y = float((seed >> 4) % 1700) / 10.0f + 30.0f;
+            const uint32_t tint = (seed >> 20) % 3 == 0 ? 0xFFC080u : 0xFFFFFFu;
+            g.drawImage(pictures[2], x, y, 0, tint, (seed >> 24) % 5 == 0 ? 0.5f : 1.0f);
+        }
+        drawPictureMix(g, pictures, 300, width, height);
+        Graphics::flush();
+    };
+    std::vector<uint32_t> frames[2][2];
+    uint64_t drawnFrontToBack[2] = {}, hidden[2] = {};
+    for (int frontToBack = 0; frontToBack < 2; ++frontToBack) {
+        setOpenGLFrontToBack(frontToBack == 1);
+        const uint64_t before = openGLSpritesDrawnFrontToBack(), hiddenBefore = openGLCoveredSpritesHidden();
+        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF204060u, 1.0f);
+        drawScene(*graphics, 1280, 960);
+        frames[frontToBack][0].resize(1280 * 960);
+        ASSERT_TRUE(graphics->readPixels(0, 0, 1280, 960, frames[frontToBack][0].data()));
+
+        onCanvas->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF602040u, 1.0f);
+        drawScene(*onCanvas, 256, 256);
+        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
+        graphics->drawImage(canvas.get(), 0, 0);
+        frames[frontToBack][1].resize(256 * 256);
+        ASSERT_TRUE(graphics->readPixels(0, 0, 256, 256, frames[frontToBack][1].data()));
+        drawnFrontToBack[frontToBack] = openGLSpritesDrawnFrontToBack() - before;
+        hidden[frontToBack] = openGLCoveredSpritesHidden() - hiddenBefore;
+    }
+    setOpenGLFrontToBack(true);
+
+    EXPECT_EQ(drawnFrontToBack[0], 0u);
+    EXPECT_EQ(hidden[0], 0u);
+    EXPECT_GT(drawnFrontToBack[1], 1500u) << "runs of opaque sprites go out front to back";
+    EXPECT_GT(hidden[1], 300u) << "sprites under later opaque ones are left out";
+    for (int target = 0; target < 2; ++target) {
+        const auto [largest, differing] = compareFrames(frames[0][target], frames[1][target]);
+        EXPECT_EQ(differing, 0) << (target ? "picture target" : "back buffer") << ": off by up to " << largest;
+    }
+}
+
+TEST_F(OpenGLFixture, FrontToBackNeedsADepthBufferClearedToTheFarPlane) {
+    // After a clear to a nearer depth the depth buffer's contents are not
+    // the device's: opaque sprites must then go out in their own order, and
+    // still every one of them shows.
+    // (A pile of 400 pictures of 64 x 64 pixels: runs that cover the target
+    // less than once go out in order anyway.)
+    const auto white = makeSolidPng(64, 64, 0xFFFFFFFFu);
+    std::unique_ptr<Image> picture(Image::fromBytes(white.data(), white.size()));
+    ASSERT_NE(picture->texture(), nullptr);
+    for (float depth : {0.25f, 1.0f}) {
+        const uint64_t before = openGLSpritesDrawnFrontToBack();
+        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, depth);
+        for (int i = 0; i < 400; ++i) graphics->drawImage(picture.get(), 100, 100, 0, 0xFF0000);
+        graphics->drawImage(picture.get(), 104, 100, 0, 0x00FF00);
+        graphics->drawImage(picture.get(), 300, 100, 0, 0xFF0000);
+        EXPECT_TRUE(near(pixel(101, 101), 0xFF0000u)) << depth;
+        EXPECT_TRUE(near(pixel(105, 101), 0x00FF00u)) << depth << ": the later picture is on top";
+        EXPECT_TRUE(near(pixel(301, 101), 0xFF0000u)) << depth;
+        EXPECT_EQ(openGLSpritesDrawnFrontToBack() - before, depth == 1.0f ? 402u : 0u) << depth;
+    }
+}
+
 // OpenGL chosen but no window to draw in: the device cannot start. That is
 // a device error on the error-trace path, and the program goes on with a
 // device that draws nothing; it never quietly draws into the recording

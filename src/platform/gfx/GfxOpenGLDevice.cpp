@@ -28,6 +28,14 @@ void setOpenGLQuadSprites(bool enabled) { GlSwitches::quadSprites.store(enabled)
 
 uint64_t openGLQuadSpritesDrawn() { return GlSwitches::quadSpritesDrawn.load(); }
 
+void setOpenGLFrontToBack(bool enabled) { GlSwitches::frontToBack.store(enabled); }
+
+uint64_t openGLSpritesDrawnFrontToBack() { return GlSwitches::frontToBackDrawn.load(); }
+
+void setOpenGLHideCoveredSprites(bool enabled) { GlSwitches::hideCovered.store(enabled); }
+
+uint64_t openGLCoveredSpritesHidden() { return GlSwitches::hiddenSkipped.load(); }
+
 std::unique_ptr<GfxDevice> createOpenGLDevice() { return std::make_unique<GlDevice>(); }
 
 namespace {
@@ -96,12 +104,16 @@ bool GlDevice::makeSurface(GlSurface& surface) {
         // into it: no copy at present, and the rasteriser's fast paths apply.
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window_, &w, &h);
-        GLint stencilBits = 0;
+        GLint stencilBits = 0, depthBits = 0;
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl_.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
                                                   &stencilBits);
+        gl_.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                                  &depthBits);
         if (w == surface.width() && h == surface.height() && stencilBits >= 8) {
             surface.direct = true;
+            surface.fineDepth = depthBits >= 24;
+            surface.depthSteps = 0;
             boundTarget_ = nullptr;
             return true;
         }
@@ -122,6 +134,8 @@ bool GlDevice::makeSurface(GlSurface& surface) {
     gl_.glBindRenderbuffer(GL_RENDERBUFFER, surface.depthStencil);
     gl_.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, surface.width(), surface.height());
     gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface.depthStencil);
+    surface.fineDepth = true;
+    surface.depthSteps = 0;
     const GLenum status = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     boundTarget_ = nullptr;
     if (status != GL_FRAMEBUFFER_COMPLETE) {

@@ -37,3 +37,17 @@ void forceOpenGLCooperativeLevel(GfxResult result);
 void setOpenGLQuadSprites(bool enabled);
 // How many quads have gone out as sprites since the program started.
 uint64_t openGLQuadSpritesDrawn();
+
+// Opaque sprites (opaque picture, opaque colour) go out front to back under a
+// depth test, the translucent ones after them, so hidden pixels are skipped;
+// the picture is the same. On by default; tests and benchmarks turn it off
+// to compare.
+void setOpenGLFrontToBack(bool enabled);
+// How many sprites have gone out in a front-to-back run since the program
+// started.
+uint64_t openGLSpritesDrawnFrontToBack();
+// Within such a run, sprites that later opaque sprites cover completely are
+// not drawn at all (same picture). On by default; off to compare.
+void setOpenGLHideCoveredSprites(bool enabled);
+// How many sprites have been left out that way since the program started.
+uint64_t openGLCoveredSpritesHidden();

@@ -31,6 +31,10 @@ struct GlSwitches {
     static inline std::atomic<int> forcedLevel{static_cast<int>(GfxResult::Ok)};
     static inline std::atomic<bool> quadSprites{true};
     static inline std::atomic<uint64_t> quadSpritesDrawn{0};
+    static inline std::atomic<bool> frontToBack{true};
+    static inline std::atomic<uint64_t> frontToBackDrawn{0};
+    static inline std::atomic<bool> hideCovered{true};
+    static inline std::atomic<uint64_t> hiddenSkipped{0};
 };
 
 class GlDevice;
@@ -43,6 +47,16 @@ public:
     // The window's own framebuffer (back buffer of the window's exact
     // size): rows stored bottom first, unlike every other target.
     bool direct = false;
+    // Its depth buffer has at least 24 bits.
+    bool fineDepth = false;
+    // The drawing code never tests or writes depth itself (its depth test
+    // passes always and writes nothing), so the device may use the depth
+    // buffer to draw opaque pictures front to back. Since the last full
+    // clear to the far plane every such picture got a depth nearer than the
+    // ones before it: depthSteps counts the depths left (in steps of
+    // 1 / kDepthSteps), 0 when the depth buffer's contents are unknown.
+    static constexpr uint32_t kDepthSteps = 1u << 22;
+    uint32_t depthSteps = 0;
     bool ready() const { return framebuffer != 0 || direct; }
 };
 
@@ -122,7 +136,9 @@ private:
     void destroy();
     void useProgram(const GlProgram& program, const GfxMatrix& matrix);
     void drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& matrix);
-    void drawSprites(const GfxMatrix& matrix, bool opaqueSource);
+    void drawSprites(const QuadSpriteSpace& space, bool opaqueSource);
+    bool depthIsFree(const GfxMatrix& matrix) const;
+    void drawSpritesFrontToBack(const QuadSpriteSpace& space);
     bool opaqueVertices(int first, int count) const;
     bool sourceCanBeOpaque() const;
     void drawArrays(GLenum mode, int first, int count, bool opaque);
@@ -143,10 +159,21 @@ private:
     std::vector<GfxVertex> mirror_;
     int lockFirst_ = 0, lockCount_ = 0;
     bool lockDiscard_ = false;
+    // The last unlocked range goes to the GPU only when triangles are drawn
+    // from it: a batch that goes out wholly as sprites is never uploaded.
+    // A discard that was never uploaded is owed to the next upload.
+    int uploadFirst_ = 0, uploadCount_ = 0;
+    bool uploadDiscard_ = false;
+    void uploadVertices();
     static constexpr int kSpriteCapacity = 16384;
     GLuint spriteArray_ = 0, spriteBuffer_ = 0;
     int spriteCursor_ = 0;
     std::vector<GfxPointSprite> sprites_;
+    // The sprites of one upload in drawing order: opaque ones front to back,
+    // then the translucent ones in their own order.
+    std::vector<GfxPointSprite> ordered_;
+    HiddenSprites hiddenSprites_;
+    std::vector<uint8_t> spriteOpaque_, spriteHidden_;
     std::unique_ptr<GlSurface> backBuffer_;
     GlSurface* target_ = nullptr;
     GlSurface* boundTarget_ = nullptr;

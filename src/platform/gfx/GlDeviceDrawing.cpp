@@ -56,11 +56,15 @@ void GlDevice::releaseVertexBuffer() {
     }
     vertexBuffer_ = spriteBuffer_ = 0;
     vertexCapacity_ = 0;
-    lockCount_ = 0;
+    lockCount_ = uploadCount_ = 0;
+    uploadDiscard_ = false;
 }
 
 GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
     if (!vertexBuffer_ || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_) return nullptr;
+    // The mirror is about to be written: a range still waiting for the GPU
+    // goes first.
+    if (uploadCount_ > 0) uploadVertices();
     lockFirst_ = first;
     lockCount_ = count;
     lockDiscard_ = mode == GfxLock::Discard;
@@ -69,13 +73,23 @@ GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
 
 void GlDevice::unlockVertices() {
     if (!vertexBuffer_ || !onGlThread() || lockCount_ <= 0) return;
+    uploadFirst_ = lockFirst_;
+    uploadCount_ = lockCount_;
+    uploadDiscard_ = uploadDiscard_ || lockDiscard_;
+    lockCount_ = 0;
+}
+
+void GlDevice::uploadVertices() {
+    if (uploadCount_ <= 0 || !vertexBuffer_) return;
     const GLsizeiptr stride = sizeof(GfxVertex);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     // Discard orphans the storage: the GPU keeps drawing from the old one.
-    if (lockDiscard_) gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
-    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(lockFirst_) * stride, GLsizeiptr(lockCount_) * stride,
-                        mirror_.data() + lockFirst_);
-    lockCount_ = 0;
+    if (uploadDiscard_)
+        gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
+    gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploadFirst_) * stride, GLsizeiptr(uploadCount_) * stride,
+                        mirror_.data() + uploadFirst_);
+    uploadCount_ = 0;
+    uploadDiscard_ = false;
 }
 
 void GlDevice::applyStates() {
@@ -149,6 +163,8 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
     if (texture_ && !realise(*texture_)) return;
     bindTarget(target_);
     applyStates();
+    // Depths written by the caller end the front-to-back drawing's order.
+    if (states_[size_t(GfxState::ZEnable)] && states_[size_t(GfxState::ZWriteEnable)]) target_->depthSteps = 0;
     if (texture_) {
         gl_.glActiveTexture(GL_TEXTURE0);
         gl_.glBindTexture(GL_TEXTURE_2D, texture_->name);
@@ -166,9 +182,13 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
         space.maxPointSize = maxPointSize_;
         if (space.usable()) {
             drawWithSprites(firstVertex, count, space, m);
+            // Drawn wholly as sprites: the vertices need not go up at all.
+            // The discard they carried is owed to the next upload.
+            uploadCount_ = 0;
             return;
         }
     }
+    uploadVertices();
     useProgram(programs_.shapes[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
     drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
 }
@@ -204,6 +224,7 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
             continue;
         }
         if (v > runStart) {
+            uploadVertices();
             gl_.glBindVertexArray(vertexArray_);
             useProgram(triangles, m);
             drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
@@ -213,23 +234,38 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
             sprites_.push_back(sprite);
             v += 6;
         } while (v + 6 <= end && quadToPointSprite(&mirror_[size_t(v)], space, sprite));
-        drawSprites(m, opaque);
+        drawSprites(space, opaque);
         runStart = v;
     }
     if (end > runStart) {
+        uploadVertices();
         gl_.glBindVertexArray(vertexArray_);
         useProgram(triangles, m);
         drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
     }
 }
 
-void GlDevice::drawSprites(const GfxMatrix& m, bool opaqueSource) {
+void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
+    const GfxMatrix& m = space.matrix;
     gl_.glBindVertexArray(spriteArray_);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
-    useProgram(programs_.sprites, m);
     GlSwitches::quadSpritesDrawn.fetch_add(sprites_.size(), std::memory_order_relaxed);
-    bool opaque = opaqueSource;
-    for (size_t i = 0; opaque && i < sprites_.size(); ++i) opaque = (sprites_[i].colour >> 24) == 0xFFu;
+    size_t opaqueCount = 0;
+    double pixels = 0;
+    if (opaqueSource)
+        for (const GfxPointSprite& sprite : sprites_) {
+            opaqueCount += (sprite.colour >> 24) == 0xFFu;
+            pixels += double(sprite.size) * double(sprite.size);
+        }
+    // The depth test costs every fragment a depth read: it pays off only
+    // where the run covers the target more than once on average.
+    const bool overdrawn = pixels >= double(target_->width()) * double(target_->height());
+    if (opaqueCount >= 2 && overdrawn && GlSwitches::frontToBack.load(std::memory_order_relaxed) && depthIsFree(m)) {
+        drawSpritesFrontToBack(space);
+        return;
+    }
+    useProgram(programs_.sprites, m);
+    const bool opaque = opaqueSource && opaqueCount == sprites_.size();
     const GLsizeiptr stride = sizeof(GfxPointSprite);
     size_t done = 0;
     while (done < sprites_.size()) {
@@ -246,6 +282,90 @@ void GlDevice::drawSprites(const GfxMatrix& m, bool opaqueSource) {
         spriteCursor_ += n;
         done += size_t(n);
     }
+}
+
+// The caller's states leave the depth buffer alone, the target has a fine
+// one with enough depths left for this run, and the centres' z feeds nothing
+// but depth.
+bool GlDevice::depthIsFree(const GfxMatrix& m) const {
+    auto s = [&](GfxState st) { return states_[size_t(st)]; };
+    const bool depthUnused =
+        !s(GfxState::ZEnable) || (s(GfxState::ZFunc) == GfxCompareAlways && !s(GfxState::ZWriteEnable));
+    return depthUnused && !s(GfxState::StencilEnable) && s(GfxState::ColourWriteEnable) == GfxWriteAll &&
+           target_->fineDepth && target_->depthSteps > sprites_.size() && m.m[8] == 0 && m.m[9] == 0;
+}
+
+// Opaque pictures hide everything drawn before them. Each sprite of the run
+// gets a depth nearer than every sprite before it; the opaque ones go first,
+// nearest first, writing depth, so the rasteriser skips the pixels they
+// hide under later ones; then the translucent ones in their own order,
+// tested against that depth but not writing it, each blending over what the
+// plain order would have put below it. The picture is the same as drawing
+// all of them in order; most hidden pixels are never textured or written.
+void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
+    useProgram(programs_.spritesByDepth, space.matrix);
+    const GLsizeiptr stride = sizeof(GfxPointSprite);
+    uint32_t& steps = target_->depthSteps;
+    const float perStep = 1.0f / static_cast<float>(GlSurface::kDepthSteps);
+    const size_t count = sprites_.size();
+    spriteOpaque_.resize(count);
+    size_t large = 0;
+    for (size_t i = 0; i < count; ++i) {
+        spriteOpaque_[i] = (sprites_[i].colour >> 24) == 0xFFu;
+        large += sprites_[i].size >= HiddenSprites::kMinSize;
+    }
+    // Sprites that later opaque ones hide completely are not drawn at all;
+    // looking for them pays off only for runs of large sprites.
+    size_t hidden = 0;
+    if (large >= 64 && GlSwitches::hideCovered.load(std::memory_order_relaxed))
+        hidden = hiddenSprites_.find(sprites_.data(), spriteOpaque_.data(), count, space, spriteHidden_);
+    else
+        spriteHidden_.assign(count, 0);
+    GlSwitches::hiddenSkipped.fetch_add(hidden, std::memory_order_relaxed);
+    gl_.glEnable(GL_DEPTH_TEST);
+    gl_.glDepthFunc(GL_LESS);
+    size_t done = 0;
+    while (done < count) {
+        const size_t n = std::min(count - done, size_t(kSpriteCapacity));
+        ordered_.clear();
+        for (size_t i = done + n; i-- > done;) {
+            if (!spriteOpaque_[i] || spriteHidden_[i]) continue;
+            ordered_.push_back(sprites_[i]);
+            ordered_.back().z = static_cast<float>(steps - 1 - i) * perStep;
+        }
+        const size_t opaqueCount = ordered_.size();
+        for (size_t i = done; i < done + n; ++i) {
+            if (spriteOpaque_[i] || spriteHidden_[i]) continue;
+            ordered_.push_back(sprites_[i]);
+            ordered_.back().z = static_cast<float>(steps - 1 - i) * perStep;
+        }
+        const int drawn = static_cast<int>(ordered_.size());
+        if (drawn > 0) {
+            if (spriteCursor_ + drawn > kSpriteCapacity) {
+                gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+                spriteCursor_ = 0;
+            }
+            gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(drawn) * stride,
+                                ordered_.data());
+        }
+        if (opaqueCount > 0) {
+            gl_.glDepthMask(GL_TRUE);
+            gl_.glDisable(GL_BLEND);
+            gl_.glDrawArrays(GL_POINTS, spriteCursor_, GLsizei(opaqueCount));
+        }
+        if (size_t(drawn) > opaqueCount) {
+            gl_.glDepthMask(GL_FALSE);
+            gl_.glEnable(GL_BLEND);
+            gl_.glDrawArrays(GL_POINTS, spriteCursor_ + int(opaqueCount), GLsizei(size_t(drawn) - opaqueCount));
+        }
+        spriteCursor_ += drawn;
+        done += n;
+    }
+    steps -= static_cast<uint32_t>(count);
+    GlSwitches::frontToBackDrawn.fetch_add(count, std::memory_order_relaxed);
+    gl_.glDepthMask(GL_FALSE);
+    gl_.glEnable(GL_BLEND);
+    statesDirty_ = true;
 }
 
 bool GlDevice::opaqueVertices(int first, int count) const {
@@ -283,6 +403,14 @@ void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
         gl_.glDisable(GL_SCISSOR_TEST);
     }
     statesDirty_ = true;
+    // A full clear to the far plane starts a new front-to-back order; the
+    // far plane in part of the target keeps it (nothing is farther).
+    if (flags & GfxClearDepth) {
+        if (!rects || count <= 0)
+            target_->depthSteps = depth == 1.0f ? GlSurface::kDepthSteps : 0;
+        else if (depth != 1.0f)
+            target_->depthSteps = 0;
+    }
 }
 
 bool GlDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {

@@ -49,7 +49,10 @@ void main() {
 
 // Square quads drawn as points: the centre goes through the same transform
 // as any vertex; the texture coordinates span the point from its top-left.
-constexpr const char* kSpriteVertexShader = R"(#version 330 core
+// DEPTH_FROM_VERTEX: the centre's z is the point's depth in the depth range
+// (0 near, 1 far) instead of going through the matrix; the device uses it to
+// draw opaque pictures front to back.
+constexpr const char* kSpriteVertexShader = R"(
 layout(location = 0) in vec3 aCentre;
 layout(location = 1) in float aSize;
 layout(location = 2) in vec4 aColour;
@@ -62,6 +65,9 @@ void main() {
     vec4 p = uMatrix * vec4(aCentre, 1.0);
     p.xy += uTarget.xy * p.w;
     p.y *= uTarget.z;
+#ifdef DEPTH_FROM_VERTEX
+    p.z = (2.0 * aCentre.z - 1.0) * p.w;
+#endif
     gl_Position = p;
     gl_PointSize = aSize;
     vColour = aColour;
@@ -133,11 +139,15 @@ bool buildGlPrograms(const GlFunctions& gl, GlPrograms& programs) {
             if (test) header += "#define ALPHA_TEST\n";
             if (!link(gl, kVertexShader, header + kFragmentShader, programs.shapes[textured][test])) return false;
         }
-    return link(gl, kSpriteVertexShader, kSpriteFragmentShader, programs.sprites);
+    const std::string version = "#version 330 core\n";
+    return link(gl, version + kSpriteVertexShader, kSpriteFragmentShader, programs.sprites) &&
+           link(gl, version + "#define DEPTH_FROM_VERTEX\n" + kSpriteVertexShader, kSpriteFragmentShader,
+                programs.spritesByDepth);
 }
 
 void deleteGlPrograms(const GlFunctions& gl, GlPrograms& programs) {
     if (programs.sprites.program) gl.glDeleteProgram(programs.sprites.program);
+    if (programs.spritesByDepth.program) gl.glDeleteProgram(programs.spritesByDepth.program);
     for (auto& row : programs.shapes)
         for (GlProgram& p : row)
             if (p.program) gl.glDeleteProgram(p.program);

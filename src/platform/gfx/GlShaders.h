@@ -18,6 +18,8 @@ struct GlPrograms {
     GlProgram shapes[2][2];
     // Square textured quads drawn as point sprites (QuadSprites.h).
     GlProgram sprites;
+    // The same with the point's depth given by its centre's z.
+    GlProgram spritesByDepth;
 };
 
 // Compiles and links every program and points each sampler at texture

@@ -1,5 +1,6 @@
 #include "platform/gfx/QuadSprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,10 +49,11 @@ bool quadToPointSprite(const GfxVertex* v, const QuadSpriteSpace& space, GfxPoin
     if (size < 1.0f || size > space.maxPointSize) return false;
     if (std::fabs(width - size) > kPixelSlack || std::fabs(height - size) > kPixelSlack) return false;
 
-    const float low = yTopRow < yBottomRow ? yTopRow : yBottomRow;
-    const float high = yTopRow < yBottomRow ? yBottomRow : yTopRow;
-    if (left < -kPixelSlack || right > 2.0f * halfW + kPixelSlack) return false;
-    if (low < -kPixelSlack || high > 2.0f * halfH + kPixelSlack) return false;
+    // A point is dropped whole when its centre is outside the target, and
+    // otherwise drawn wherever it covers the target, as the triangles are.
+    const float centreX = 0.5f * (left + right), centreY = 0.5f * (yTopRow + yBottomRow);
+    if (!(centreX > kPixelSlack && centreX < 2.0f * halfW - kPixelSlack)) return false;
+    if (!(centreY > kPixelSlack && centreY < 2.0f * halfH - kPixelSlack)) return false;
 
     out.x = 0.5f * (tl.x + tr.x);
     out.y = 0.5f * (tl.y + bl.y);
@@ -66,4 +68,56 @@ bool quadToPointSprite(const GfxVertex* v, const QuadSpriteSpace& space, GfxPoin
     out.u1 = bottomRight.u;
     out.v1 = bottomRight.v;
     return true;
+}
+
+size_t HiddenSprites::find(const GfxPointSprite* sprites, const uint8_t* opaque, size_t count,
+                           const QuadSpriteSpace& space, std::vector<uint8_t>& hidden) {
+    hidden.assign(count, 0);
+    const int columns = space.targetWidth / kCell, rows = space.targetHeight / kCell;
+    if (columns <= 0 || rows <= 0) return 0;
+    cells_.assign(size_t(columns) * size_t(rows), 0);
+    const float* m = space.matrix.m;
+    const float halfW = 0.5f * static_cast<float>(space.targetWidth);
+    const float halfH = 0.5f * static_cast<float>(space.targetHeight);
+    size_t found = 0;
+    for (size_t i = count; i-- > 0;) {
+        const GfxPointSprite& s = sprites[i];
+        if (!(s.size >= kMinSize)) continue;
+        const float cx = (s.x * m[0] + s.z * m[8] + m[12] + space.shiftX + 1.0f) * halfW;
+        const float cy = ((s.y * m[5] + s.z * m[9] + m[13] + space.shiftY) * space.flipY + 1.0f) * halfH;
+        const float left = cx - 0.5f * s.size, right = cx + 0.5f * s.size;
+        const float bottom = cy - 0.5f * s.size, top = cy + 0.5f * s.size;
+        if (!(left > -1e6f && right < 1e6f && bottom > -1e6f && top < 1e6f)) continue;  // also NaN
+        // Every pixel the point may touch, with one pixel of margin, as cells.
+        const int touchX0 = std::max(0, static_cast<int>(std::floor(left)) - 1) / kCell;
+        const int touchX1 = std::min(columns - 1, (static_cast<int>(std::ceil(right)) + 1) / kCell);
+        const int touchY0 = std::max(0, static_cast<int>(std::floor(bottom)) - 1) / kCell;
+        const int touchY1 = std::min(rows - 1, (static_cast<int>(std::ceil(top)) + 1) / kCell);
+        bool covered = touchX0 <= touchX1 && touchY0 <= touchY1;
+        for (int y = touchY0; covered && y <= touchY1; ++y) {
+            const uint8_t* row = cells_.data() + size_t(y) * size_t(columns);
+            for (int x = touchX0; x <= touchX1; ++x)
+                if (!row[x]) {
+                    covered = false;
+                    break;
+                }
+        }
+        if (covered) {
+            hidden[i] = 1;
+            ++found;
+            continue;
+        }
+        if (!opaque[i]) continue;
+        // Cells whose pixels lie wholly inside the point: their centres are
+        // at least half a pixel inside, so the point covers every one.
+        const int innerX0 = std::max(0, (static_cast<int>(std::ceil(left)) + kCell - 1) / kCell);
+        const int innerX1 = std::min(columns, static_cast<int>(std::floor(right)) / kCell);
+        const int innerY0 = std::max(0, (static_cast<int>(std::ceil(bottom)) + kCell - 1) / kCell);
+        const int innerY1 = std::min(rows, static_cast<int>(std::floor(top)) / kCell);
+        for (int y = innerY0; y < innerY1; ++y)
+            if (innerX1 > innerX0)
+                std::fill_n(cells_.data() + size_t(y) * size_t(columns) + size_t(innerX0), innerX1 - innerX0,
+                            uint8_t(1));
+    }
+    return found;
 }
