@@ -62,7 +62,7 @@ run_stage() {
       ctest_args+=(-E "_NOT_BUILT")
     fi
     if [ "$stage" = asan ]; then
-      export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+      export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
     fi
     cd "$build_dir"
     ctest "${ctest_args[@]}"

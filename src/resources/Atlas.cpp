@@ -147,12 +147,12 @@ bool parseSoundAtlas(const uint8_t* data, int length, std::vector<SoundEntry>& s
 
 }  // namespace Atlas
 
-void ResourceManager::loadImageAtlas(DataInputStream* stream, float* progress) {
+void ResourceManager::loadImageAtlas(const String& atlasName, DataInputStream* stream, float* progress) {
     Atlas::ImageLayout layout;
     std::string error;
     const uint8_t* data = stream->getData();
     if (!data || !Atlas::parseImageAtlas(data, stream->size(), layout, error)) {
-        logWarning("resources", "Image atlas refused (%s); nothing loaded from it", error.c_str());
+        logWarning("resources", "Image atlas %s refused (%s); nothing loaded from it", atlasName.c_str(), error.c_str());
         stream->close();
         return;
     }
@@ -182,12 +182,12 @@ void ResourceManager::loadImageAtlas(DataInputStream* stream, float* progress) {
     stream->close();
 }
 
-void ResourceManager::loadSoundAtlas(DataInputStream* stream, float* /*progress*/) {
+void ResourceManager::loadSoundAtlas(const String& atlasName, DataInputStream* stream, float* /*progress*/) {
     std::vector<Atlas::SoundEntry> sounds;
     std::string error;
     const uint8_t* data = stream->getData();
     if (!data || !Atlas::parseSoundAtlas(data, stream->size(), sounds, error)) {
-        logWarning("resources", "Sound atlas refused (%s); nothing loaded from it", error.c_str());
+        logWarning("resources", "Sound atlas %s refused (%s); nothing loaded from it", atlasName.c_str(), error.c_str());
         stream->close();
         return;
     }

@@ -64,8 +64,8 @@ public:
     int atlasPictureCount() const { return atlasImages_.size(); }
 
     // Atlas readers over a Loaded stream; both close the stream.
-    void loadImageAtlas(DataInputStream* stream, float* progress);
-    void loadSoundAtlas(DataInputStream* stream, float* progress);
+    void loadImageAtlas(const String& name, DataInputStream* stream, float* progress);
+    void loadSoundAtlas(const String& name, DataInputStream* stream, float* progress);
 
 protected:
     void execute() override;
