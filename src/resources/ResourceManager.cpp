@@ -76,7 +76,8 @@ void ResourceManager::setBundle(const String& name) {
     if (fileList_.size() > 0)
         bundlePresent_.store(true, std::memory_order_release);
     else
-        logInfo("resources", "Bundle %s is missing, empty or unreadable; content comes from loose files", name.c_str());
+        logInfo("resources", "Bundle %s/%s is missing, empty or unreadable; content comes from loose files",
+                ResourcePaths::exeDir().c_str(), name.c_str());
 }
 
 void ResourceManager::addFolder(const String& folder) {

@@ -74,7 +74,8 @@ Bytes packBundle(const Tree& tree) {
     return writer.bytes();
 }
 
-// Deterministic noise of the given length.
+// Deterministic noise of the given length, without zero bytes (a text
+// reader would stop at the first one and see an empty file).
 Bytes noise(size_t length) {
     Bytes out(length);
     uint32_t state = 0x2545F491u;
@@ -82,7 +83,7 @@ Bytes noise(size_t length) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        b = static_cast<uint8_t>(state);
+        b = static_cast<uint8_t>(state) | 0x01;
     }
     return out;
 }
@@ -211,7 +212,8 @@ std::vector<Case> cases() {
             c.kind = d;
             c.prepare = f.prepare;
             c.name = std::string(f.path) + " " + damageName(d);
-            c.logged = baseName(f.path);
+            // Bundles are named by their path, other files by their names.
+            c.logged = c.file.rfind("bin/", 0) == 0 ? c.file : baseName(f.path);
             c.unlogged = f.unlogged;
             // The engine cannot name a script that is not there or holds
             // nothing; its call of a function the script defines fails.
@@ -313,7 +315,7 @@ int waitForExit(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     return -1;
 }
 
-struct Run {
+struct GameRun {
     Case c;
     std::unique_ptr<GameCopy> copy;
     pid_t pid = -1;
@@ -330,9 +332,9 @@ TEST(BrokenContent, EachDamagedFileIsLoggedAndTheGameRunsOnAndEndsCleanly) {
     fs::remove_all(scratch);
     fs::create_directories(scratch);
 
-    std::vector<Run> runs;
+    std::vector<GameRun> runs;
     for (const Case& c : cases()) {
-        Run run;
+        GameRun run;
         run.c = c;
         run.copy = std::make_unique<GameCopy>(scratch / std::to_string(runs.size()), c);
         runs.push_back(std::move(run));
@@ -352,7 +354,7 @@ TEST(BrokenContent, EachDamagedFileIsLoggedAndTheGameRunsOnAndEndsCleanly) {
             runs[i].started = std::chrono::steady_clock::now();
         }
         for (size_t i = first; i < end; ++i) {
-            Run& run = runs[i];
+            GameRun& run = runs[i];
             while (true) {
                 const auto now = std::chrono::steady_clock::now();
                 const bool longEnough = now - run.started >= (run.c.unlogged ? unloggedTime : minimum);
@@ -372,14 +374,14 @@ TEST(BrokenContent, EachDamagedFileIsLoggedAndTheGameRunsOnAndEndsCleanly) {
             }
         }
         for (size_t i = first; i < end; ++i) {
-            Run& run = runs[i];
+            GameRun& run = runs[i];
             if (run.pid > 0) run.status = waitForExit(run.pid, std::chrono::steady_clock::now() + std::chrono::seconds(30));
             run.log = readText(run.copy->log());
             run.printed = readText(run.copy->output());
         }
     }
 
-    for (const Run& run : runs) {
+    for (const GameRun& run : runs) {
         SCOPED_TRACE(run.c.name);
         EXPECT_TRUE(run.alive) << "ended on its own with status " << run.status << "\n" << run.printed;
         EXPECT_EQ(run.status, 0) << run.printed;
