@@ -152,7 +152,8 @@ void ResourceManager::loadImageAtlas(const String& atlasName, DataInputStream* s
     std::string error;
     const uint8_t* data = stream->getData();
     if (!data || !Atlas::parseImageAtlas(data, stream->size(), layout, error)) {
-        logWarning("resources", "Image atlas %s refused (%s); nothing loaded from it", atlasName.c_str(), error.c_str());
+        logWarning("resources", "Image atlas %s refused (%s); nothing loaded from it", atlasName.c_str(),
+                   error.c_str());
         stream->close();
         return;
     }
@@ -187,7 +188,8 @@ void ResourceManager::loadSoundAtlas(const String& atlasName, DataInputStream* s
     std::string error;
     const uint8_t* data = stream->getData();
     if (!data || !Atlas::parseSoundAtlas(data, stream->size(), sounds, error)) {
-        logWarning("resources", "Sound atlas %s refused (%s); nothing loaded from it", atlasName.c_str(), error.c_str());
+        logWarning("resources", "Sound atlas %s refused (%s); nothing loaded from it", atlasName.c_str(),
+                   error.c_str());
         stream->close();
         return;
     }

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "core/Array.h"
-#include "platform/audio/AudioMixer.h"
 #include "platform/Log.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioOutput.h"
 #include "sound/OggPlayer.h"
 

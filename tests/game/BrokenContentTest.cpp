@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -68,7 +68,8 @@ Bytes packBundle(const Tree& tree) {
     for (const auto& [name, bytes] : tree) {
         bool stored = false;
         for (const char* suffix : {".png", ".ogg", ".ttf", ".iaf", ".saf", ".dds"})
-            stored = stored || (name.size() > strlen(suffix) && name.compare(name.size() - strlen(suffix), strlen(suffix), suffix) == 0);
+            stored = stored || (name.size() > strlen(suffix) &&
+                                name.compare(name.size() - strlen(suffix), strlen(suffix), suffix) == 0);
         writer.add(name, bytes, stored ? BundleTool::Storage::stored : BundleTool::Storage::gzip);
     }
     return writer.bytes();
@@ -266,7 +267,8 @@ public:
     fs::path output() const { return root_ / "output.txt"; }
 
     pid_t start() const {
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                        "SDL_AUDIODRIVER=dummy",
                                         "XDG_CONFIG_HOME=" + (root_ / "config").string(),
                                         "XDG_RUNTIME_DIR=" + root_.string(),
                                         std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"),
@@ -320,10 +322,10 @@ struct GameRun {
     std::unique_ptr<GameCopy> copy;
     pid_t pid = -1;
     std::chrono::steady_clock::time_point started;
-    bool alive = false;    // still running when asked to end
-    int status = -3;       // exit status after the request
-    std::string log;       // the debug log
-    std::string printed;   // stdout and stderr
+    bool alive = false;   // still running when asked to end
+    int status = -3;      // exit status after the request
+    std::string log;      // the debug log
+    std::string printed;  // stdout and stderr
 };
 
 TEST(BrokenContent, EachDamagedFileIsLoggedAndTheGameRunsOnAndEndsCleanly) {
@@ -375,7 +377,8 @@ TEST(BrokenContent, EachDamagedFileIsLoggedAndTheGameRunsOnAndEndsCleanly) {
         }
         for (size_t i = first; i < end; ++i) {
             GameRun& run = runs[i];
-            if (run.pid > 0) run.status = waitForExit(run.pid, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+            if (run.pid > 0)
+                run.status = waitForExit(run.pid, std::chrono::steady_clock::now() + std::chrono::seconds(30));
             run.log = readText(run.copy->log());
             run.printed = readText(run.copy->output());
         }

@@ -186,8 +186,7 @@ TEST(FormatterStylesFile, DamageIsLoggedOnceByName) {
         {"blank.xml", "", "Text styles blank.xml is missing or empty", false},
         {"cut.xml", "<StyleTags><STYLE name=\"a\" size=\"12\"/><STYLE name=\"b\"/>",
          "Text styles cut.xml does not parse", true},
-        {"other.xml", "<Something><STYLE name=\"a\"/></Something>", "Text styles other.xml holds no style list",
-         false},
+        {"other.xml", "<Something><STYLE name=\"a\"/></Something>", "Text styles other.xml holds no style list", false},
     };
     std::vector<std::string> log;
     setLogEchoToStderr(false);

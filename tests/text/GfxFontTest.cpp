@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "graphics/Image.h"
 #include "app/services/EngineServices.h"
+#include "graphics/Image.h"
 #include "text/GfxFont.h"
 
 namespace {
