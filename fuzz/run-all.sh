@@ -4,7 +4,8 @@
 #   bash fuzz/run-all.sh MINUTES [target ...]
 # Prints one line per target: executions, coverage (edges and features),
 # corpus size, findings and the CPU seconds the run took. New corpus entries
-# go to build-fuzz/corpus/<target>/ and findings to build-fuzz/findings/<target>/;
+# go to build-fuzz/corpus/<target>/ and findings to build-fuzz/findings/<target>/
+# (emptied when the target runs again);
 # the seed corpora in fuzz/ are only read. Exits 1 when anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +60,8 @@ found_any=0
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
   findings="$build/findings/$t"
+  # Findings of an earlier run stay in its log's folder only until the next run.
+  rm -rf "$findings"
   mkdir -p "$work" "$findings"
   seed="${seeds[$t]}"
   mkdir -p "$seed"
