@@ -62,11 +62,14 @@ void Image::setTexture(GfxTexture* texture) {
     if (texture) textureRef_ = std::make_shared<ImageTextureRef>(texture, Graphics::deviceGeneration());
 }
 
-Image* Image::fromBytes(const uint8_t* bytes, size_t length) { return decode(bytes, length, "(unnamed picture)"); }
+Image* Image::fromBytes(const uint8_t* bytes, size_t length) { return decode(bytes, length, "(unnamed)"); }
 
-Image* Image::decode(const uint8_t* bytes, size_t length, const char* what) {
+Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
     Image* image = new Image();
-    if (!bytes) return image;
+    if (!bytes || length == 0) {
+        logWarning("image", "Picture %s is empty", name);
+        return image;
+    }
     int width = -1, height = -1;
     pictureSizeFromHeader(bytes, length, width, height);
     image->width_ = width;
@@ -97,10 +100,10 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* what) {
                 decodeDxt(level.format, bytes + level.offset, level.size, level.width, level.height, pixels);
             }
         } else {
-            logWarning("image", "%s: DDS data does not decode", what);
+            logWarning("image", "Picture %s: DDS data does not decode", name);
         }
     } else if (!decodePng(bytes, length, pixels)) {
-        logWarning("image", "%s: picture data does not decode", what);
+        logWarning("image", "Picture %s does not decode", name);
     }
 
     if (!texture && pixels.width > 0 && pixels.height > 0) {
@@ -415,6 +418,7 @@ Image* ImageCache::get(const String& name, bool placeholder) {
 
     GraphicsLock graphics(graphicsLock());
     Image* image = Image::createBlank(200, 50, false);
+    if (!find(name)) logWarning("image", "Picture %s not found; a placeholder stands in", name.c_str());
     if (!image) return nullptr;
     image->name_ = name;
     {

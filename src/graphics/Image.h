@@ -102,8 +102,8 @@ public:
     static void paintPendingPlaceholders();
 
 private:
-    // fromBytes; a picture that does not decode is logged as `what`.
-    static Image* decode(const uint8_t* bytes, size_t length, const char* what);
+    // fromBytes, naming the picture in the warning when it does not decode.
+    static Image* decode(const uint8_t* bytes, size_t length, const char* name);
     friend class ImageCache;
     bool makeBlankTexture();
     void releaseTexture();

@@ -73,7 +73,11 @@ void ResourceManager::setBundle(const String& name) {
     bundleName_ = name;
     DataInputStream lister;
     for (const String& entry : lister.listBundle(name.c_str())) fileList_.add(entry);
-    if (fileList_.size() > 0) bundlePresent_.store(true, std::memory_order_release);
+    if (fileList_.size() > 0)
+        bundlePresent_.store(true, std::memory_order_release);
+    else
+        logInfo("resources", "Bundle %s/%s is missing, empty or unreadable; content comes from loose files",
+                ResourcePaths::exeDir().c_str(), name.c_str());
 }
 
 void ResourceManager::addFolder(const String& folder) {
@@ -102,6 +106,10 @@ DataInputStream* ResourceManager::getResource(const String& name, bool diskOnly,
     int r = stream->openFile(name.c_str());
     if (!diskOnly && (r == 0 || isBundlePresent())) r = stream->openFromBundle(name.c_str(), bundleName_.c_str());
 
+    if (r <= 0 && process) {
+        logWarning("resources", "Resource %s is missing or empty", name.c_str());
+        if (name.endsWith(".ogg")) processResource(name, stream, nullptr);
+    }
     if (r > 0 && process) {
         processResource(name, stream, nullptr);
         if (isNew) {
@@ -146,7 +154,20 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
     if (name.endsWith(".ogg")) {
         const SoundHandlers sounds = ContentHandlers::soundHandlers();
         const int length = stream->size();
-        if (!sounds.createIfMissing || length <= 0) {
+        if (!sounds.createIfMissing) {
+            stream->close();
+            return true;
+        }
+        if (length <= 0) {
+            // An empty clip still takes its place in the sound numbering,
+            // silent, so the sounds after it keep their ids.
+            sounds.createIfMissing(
+                name,
+                [](const uint8_t*& data, int& size) {
+                    data = nullptr;
+                    size = 0;
+                },
+                false);
             stream->close();
             return true;
         }
@@ -173,6 +194,8 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
             return true;
         }
     }
+    if (name.endsWith(".iaf") || name.endsWith(".saf"))
+        logWarning("resources", "Atlas %s is not an atlas; nothing loaded from it", name.c_str());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/Array.h"
+#include "platform/Log.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioOutput.h"
 #include "sound/OggPlayer.h"
@@ -183,7 +184,8 @@ int createSound(const String& name, const unsigned char* data, int size, bool st
     sounds.add(player);
     soundDelays.add(new SoundDelay());
     ++registeredCount;
-    if (available) player->load(data, size, streamed);
+    if (available && !player->load(data, size, streamed))
+        logWarning("sound", "Sound %s (id %i) could not be loaded; it stays silent", name.c_str(), id);
     return id;
 }
 

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
+#include "platform/Log.h"
 #include "text/TextResources.h"
 #include "xml/XMLNode.h"
 
@@ -49,6 +53,18 @@ int paragraphCode(const char* align) {
     return 1;
 }
 
+// Every label reads the styles file; a broken one is reported once per
+// file name, not once per label.
+void warnOnce(const String& fileName, const char* problem) {
+    static std::mutex lock;
+    static std::set<std::string> warned;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!warned.insert(fileName.str()).second) return;
+    }
+    logWarning("text", "Text styles %s %s", fileName.c_str(), problem);
+}
+
 }  // namespace
 
 GenericFormatter::GenericFormatter(const FontSettingsStore& root) {
@@ -63,20 +79,34 @@ GenericFormatter::GenericFormatter(const FontSettingsStore& root) {
 
 bool GenericFormatter::loadStyles(const String& fileName) {
     std::vector<uint8_t> bytes;
-    if (!readTextResource(fileName, bytes) || bytes.empty()) return false;
+    if (!readTextResource(fileName, bytes) || bytes.empty()) {
+        warnOnce(fileName, "is missing or empty; labels use the built-in style");
+        return false;
+    }
     bytes.push_back(0);
-    loadStylesFromText(reinterpret_cast<const char*>(bytes.data()));
+    XMLResults results;
+    const bool found = loadStylesFromText(reinterpret_cast<const char*>(bytes.data()), &results);
+    if (results.error != eXMLErrorNone) {
+        const std::string problem = std::string("does not parse (") + XMLNode::errorText(results.error) + " at line " +
+                                    std::to_string(results.line) + ", column " + std::to_string(results.column) +
+                                    (found ? "); the styles before it are used" : "); labels use the built-in style");
+        warnOnce(fileName, problem.c_str());
+    } else if (!found) {
+        warnOnce(fileName, "holds no style list; labels use the built-in style");
+    }
     return true;
 }
 
-void GenericFormatter::loadStylesFromText(const char* text) {
-    XMLNode root = XMLNode::parseString(text);
+bool GenericFormatter::loadStylesFromText(const char* text, XMLResults* results) {
+    XMLNode root = XMLNode::parseString(text, nullptr, results);
     std::vector<XMLNode> lists;
     // The style lists sit under the root; a file whose root is the list
     // itself is read the same way.
     if (nameIs(root, "StyleTags")) lists.push_back(root);
     for (int i = 0; i < root.childCount(); ++i)
         if (nameIs(root.childAt(i), "StyleTags")) lists.push_back(root.childAt(i));
+
+    if (lists.empty()) return false;
 
     FontSettingsStore defaults;
     for (const XMLNode& list : lists) {
@@ -106,6 +136,7 @@ void GenericFormatter::loadStylesFromText(const char* text) {
             }
         }
     }
+    return true;
 }
 
 const FontSettingsStore* GenericFormatter::findStyle(const String& name) const {

@@ -6,6 +6,7 @@
 
 #include "core/String.h"
 #include "text/FontSettingsStore.h"
+#include "xml/XMLNode.h"
 
 // A piece of text with the settings it is drawn in.
 struct TextSegment {
@@ -33,8 +34,9 @@ public:
     // Reads the named styles file through the text resource reader. A
     // missing or unreadable file leaves the built-in defaults.
     bool loadStyles(const String& fileName);
-    // Same, from text already in memory.
-    void loadStylesFromText(const char* text);
+    // Same, from text already in memory; false when it holds no style list.
+    // The reader's result goes to results when given.
+    bool loadStylesFromText(const char* text, XMLResults* results = nullptr);
 
     void setText(const String& text) override;
     TextSegment nextSegment() override;

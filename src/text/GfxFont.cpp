@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -34,7 +35,7 @@ int intAttribute(const rapidxml::xml_node<>* node, const char* name, int fallbac
     if (!attribute) return fallback;
     const char* value = attribute->value();
     long parsed = std::strchr(value, 'x') ? std::strtol(value, nullptr, 16) : std::strtol(value, nullptr, 10);
-    return static_cast<int>(parsed);
+    return static_cast<int>(std::clamp<long>(parsed, INT_MIN, INT_MAX));
 }
 
 int bucketOf(int8_t ch) { return static_cast<uint8_t>(ch) & (GfxFont::kBuckets - 1); }
@@ -96,8 +97,19 @@ bool GfxFont::loadDescription(char* text, int lineSpacing) {
     while (root && root->type() != rapidxml::node_element) root = root->next_sibling();
     if (!root) return false;
 
-    lineHeight_ = intAttribute(root, "height", 0) + lineSpacing;
-    spaceWidth_ = intAttribute(root, "width", 0) >> 1;  // rounds towards minus infinity
+    // Glyph advances are a byte each; a line height or space width past a
+    // few thousand pixels is damage, and would overflow the text layout's
+    // positions. Such values are clamped.
+    int height = intAttribute(root, "height", 0);
+    int width = intAttribute(root, "width", 0);
+    if (height < -kMaxMetric || height > kMaxMetric || width < -kMaxMetric || width > kMaxMetric) {
+        logWarning("text", "Bitmap font \"%s\": size %i x %i out of range; clamped to %i", name_.c_str(), width, height,
+                   kMaxMetric);
+        height = std::clamp(height, -kMaxMetric, kMaxMetric);
+        width = std::clamp(width, -kMaxMetric, kMaxMetric);
+    }
+    lineHeight_ = height + lineSpacing;
+    spaceWidth_ = width >> 1;  // rounds towards minus infinity
 
     const rapidxml::xml_attribute<>* charsAttribute = root->first_attribute("chars");
     std::string chars = charsAttribute ? std::string(charsAttribute->value(), charsAttribute->value_size()) : "";

@@ -17,6 +17,8 @@ class Image;
 class GfxFont {
 public:
     static constexpr int kBuckets = 16;
+    // Largest line height and space width a description may give.
+    static constexpr int kMaxMetric = 4096;
 
     // Loads the font's description through content resource manager 0. A
     // missing or unreadable description is logged with the font's name and

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,15 @@ bool selectTypeface(const String& name) {
     // the name as a file; never let it get that far.
     if (loadedFaces().size() >= kMaxFontFaces || isRefused(name)) return false;
     auto bytes = std::make_unique<std::vector<uint8_t>>();
-    if (!readTextResource(name, *bytes) || bytes->empty()) return false;
+    if (!readTextResource(name, *bytes) || bytes->empty()) {
+        // Asked for again by every label that names it: reported once.
+        static auto* reported = new std::vector<std::string>();
+        if (std::find(reported->begin(), reported->end(), name.str()) == reported->end()) {
+            reported->push_back(name.str());
+            logWarning("text", "Font resource %s is missing or empty", name.c_str());
+        }
+        return false;
+    }
     if (!engine.load_font(name.c_str(), 0, agg::glyph_ren_outline, reinterpret_cast<const char*>(bytes->data()),
                           static_cast<long>(bytes->size()))) {
         logWarning("text", "Font resource %s is not a usable font", name.c_str());

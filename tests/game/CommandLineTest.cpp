@@ -86,7 +86,7 @@ TEST(CommandLine, EachGameFolderHasItsOwnPlayerFolder) {
     EXPECT_EQ(a, CommandLine::playerFolderFor("/home/maker/mygame/"));
     EXPECT_EQ(a.rfind("games/mygame-", 0), 0u) << a;
     EXPECT_NE(a, CommandLine::playerFolderFor("/tmp/other/mygame"));
-    for (const std::string& folder : {"/", "/tmp/../..", "/tmp/a b/..x/$(rm)", "/tmp/\xe9t\xe9"}) {
+    for (const char* folder : {"/", "/tmp/../..", "/tmp/a b/..x/$(rm)", "/tmp/\xe9t\xe9"}) {
         const std::string name = CommandLine::playerFolderFor(folder);
         ASSERT_EQ(name.rfind("games/", 0), 0u) << folder;
         const std::string last = name.substr(6);

@@ -352,6 +352,40 @@ TEST_F(ImageFixture, MissingPicturesAskTheLoaderThenGetThePlaceholder) {
     EXPECT_EQ(asked.size(), 3u);
 }
 
+// Content that cannot be shown is reported with the picture's name: once
+// when a placeholder stands in, and for every file that does not decode.
+TEST_F(ImageFixture, PicturesThatCannotBeShownAreLoggedByName) {
+    std::vector<std::string> log;
+    setLogEchoToStderr(false);
+    setLogSink([&](const std::string& line) { log.push_back(line); });
+    const auto png = makeSolidPng(8, 8, 0xFFFFFFFFu);
+    const std::vector<uint8_t> cut(png.begin(), png.begin() + 40);
+    const auto dds = makeDds(16, 16, "DXT1", dxtLevelSize(GfxFormat::DXT1, 16, 16));
+    const std::vector<uint8_t> cutDds(dds.begin(), dds.begin() + 140);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    } cases[] = {
+        {"images\\cut.png", cut, "Picture images\\cut.png does not decode"},
+        {"images\\cut.dds", cutDds, "Picture images\\cut.dds: DDS data does not decode"},
+        {"images\\empty.png", {}, "Picture images\\empty.png is empty"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        ImageCache::registerImageFromBytes(c.name, c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(log.size(), 1u) << c.name;
+        EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    }
+    log.clear();
+    ImageCache::get("images\\gone.png", true);
+    ImageCache::get("images\\gone.png", true);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Picture images\\gone.png not found"), std::string::npos) << log[0];
+    setLogSink(nullptr);
+    setLogEchoToStderr(true);
+}
+
 TEST_F(ImageFixture, PlaceholdersFromLoadingThreadsArePaintedByTheDrawingThread) {
     Image* placeholder = nullptr;
     std::thread loader([&] { placeholder = ImageCache::get("images\\late.png", true); });

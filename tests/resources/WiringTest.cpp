@@ -12,6 +12,7 @@
 #include "RecordingGraphicsTest.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "platform/Log.h"
 #include "resources/ResourceManager.h"
 #include "sound/Sound.h"
 
@@ -95,6 +96,27 @@ TEST_F(Wired, SoundAtlasIdsContinueAfterLooseSounds) {
     EXPECT_EQ(soundCount(), 8);
     EXPECT_EQ(findSound("x.ogg"), 5);
     EXPECT_EQ(findSound("z.ogg"), 7);
+}
+
+// Scripts number the sounds by load order: an empty clip keeps its place,
+// silent, and is reported by name.
+TEST_F(Wired, AnEmptySoundKeepsItsIdAndIsLogged) {
+    game.write("bin/a.ogg", "not really ogg");
+    game.write("bin/b.ogg", "");
+    game.write("bin/c.ogg", "not really ogg");
+    std::vector<std::string> log;
+    setLogEchoToStderr(false);
+    setLogSink([&](const std::string& line) { log.push_back(line); });
+    ResourceManager manager;
+    for (const char* name : {"a.ogg", "b.ogg", "c.ogg"}) manager.release(manager.getResource(name, false, true));
+    setLogSink(nullptr);
+    setLogEchoToStderr(true);
+    EXPECT_EQ(soundCount(), 3);
+    EXPECT_EQ(findSound("b.ogg"), 1);
+    EXPECT_EQ(findSound("c.ogg"), 2);
+    bool named = false;
+    for (const std::string& line : log) named |= line.find("b.ogg") != std::string::npos;
+    EXPECT_TRUE(named);
 }
 
 TEST_F(Wired, ImageCacheLoadsMissingPicturesThroughInstanceZero) {

@@ -436,8 +436,9 @@ TEST_F(SoundModuleTest, BuffersThatCannotBeMadeAreLoggedAndStaySilent) {
         SCOPED_TRACE(c.what);
         lines.clear();
         int id = add(c.what, c.data);
-        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], "CreateSoundBuffer Failed with error code: -2147024809");
+        EXPECT_NE(lines[1].find(std::string("Sound ") + c.what), std::string::npos) << lines[1];
         playEffect(id, true, 1.0f, 0.0f);
         EXPECT_FALSE(isSoundPlaying(id));
         int from = mark();

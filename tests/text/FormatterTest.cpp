@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "TextTestSupport.h"
+#include "platform/Log.h"
 #include "text/GenericFormatter.h"
 
 namespace {
@@ -167,6 +170,46 @@ TEST_F(Formatter, MissingStylesFileLeavesTagsAsText) {
     const std::vector<Seg> got = segmentsOf(f, "x<a>y</a>");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, "x<a>y</a>");
+}
+
+// A styles file that is missing, empty, cut short or not a style list is
+// reported once by its name (every label reads it), with where the reader
+// stopped; the styles before a cut are kept.
+TEST(FormatterStylesFile, DamageIsLoggedOnceByName) {
+    struct Case {
+        const char* file;
+        const char* text;  // null: missing
+        const char* logged;
+        bool keepsStyleA;
+    } cases[] = {
+        {"gone.xml", nullptr, "Text styles gone.xml is missing or empty", false},
+        {"blank.xml", "", "Text styles blank.xml is missing or empty", false},
+        {"cut.xml", "<StyleTags><STYLE name=\"a\" size=\"12\"/><STYLE name=\"b\"/>",
+         "Text styles cut.xml does not parse", true},
+        {"other.xml", "<Something><STYLE name=\"a\"/></Something>", "Text styles other.xml holds no style list", false},
+    };
+    std::vector<std::string> log;
+    setLogEchoToStderr(false);
+    setLogSink([&](const std::string& line) { log.push_back(line); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        setTextResourceReader([&c](const String& name, std::vector<uint8_t>& bytes) {
+            if (!c.text || name != String(c.file)) return false;
+            bytes.assign(c.text, c.text + strlen(c.text));
+            return true;
+        });
+        log.clear();
+        for (int label = 0; label < 3; ++label) {
+            GenericFormatter f{FontSettingsStore()};
+            f.loadStyles(c.file);
+            EXPECT_EQ(f.findStyle("a") != nullptr, c.keepsStyleA);
+        }
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    }
+    setLogSink(nullptr);
+    setLogEchoToStderr(true);
+    TestContent::install("");
 }
 
 TEST(FontSettingsStoreTest, CopyIsDeepAndEqualityIgnoresAlignmentAndParent) {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "graphics/Image.h"
 #include "app/services/EngineServices.h"
+#include "graphics/Image.h"
 #include "text/GfxFont.h"
 
 namespace {
@@ -147,4 +147,22 @@ TEST_F(GfxFontTest, MissingDescriptionResourceGivesAnEmptyFont) {
     EXPECT_EQ(font.glyphCount(), 0);
     EXPECT_EQ(font.scaledLineHeight(), -4);
     EXPECT_EQ(GfxFont::findFont("NO_SUCH_FONT_HERE"), &font);
+}
+
+// A damaged description's line height or space width is clamped (the text
+// layout adds line heights up in ints); ordinary sizes are kept as given.
+TEST_F(GfxFontTest, AbsurdLineHeightAndSpaceWidthAreClamped) {
+    struct Case {
+        const char* size;
+        int lineHeight, spaceWidth;
+    } cases[] = {
+        {"width=\"40\" height=\"40456789\"", GfxFont::kMaxMetric - 4, 20},
+        {"width=\"-99999999999\" height=\"30\"", 26, -GfxFont::kMaxMetric / 2},
+        {"width=\"4096\" height=\"-4096\"", -4100, 2048},
+    };
+    for (const Case& c : cases) {
+        auto font = makeFont("big", std::string("<font ") + c.size + " chars=\"a\"><g width=\"7\"/></font>", 0, -4);
+        EXPECT_EQ(font->lineHeight(), c.lineHeight) << c.size;
+        EXPECT_EQ(font->spaceWidth(), c.spaceWidth) << c.size;
+    }
 }
