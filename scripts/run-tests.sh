@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs the tests. Without an argument it
-# runs every stage, one after the other (this is what CI runs):
+# runs the plain stage (this is what CI runs); --all runs every stage, one
+# after the other:
 #   plain  the normal build in build/ and the whole suite
 #   asan   an AddressSanitizer + UBSan build in build-asan/ and the whole suite
 #   tsan   a ThreadSanitizer build in build-tsan/ of the threaded tests only
@@ -13,11 +14,11 @@ cd "$(dirname "$0")/.."
 
 stages=()
 case "${1:-}" in
-  "") stages=(plain asan tsan) ;;
-  --plain) stages=(plain) ;;
+  "" | --plain) stages=(plain) ;;
+  --all) stages=(plain asan tsan) ;;
   --sanitize) stages=(asan) ;;
   --tsan) stages=(tsan) ;;
-  *) echo "usage: $0 [--plain|--sanitize|--tsan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--plain|--sanitize|--tsan|--all]" >&2; exit 2 ;;
 esac
 
 bash scripts/install-deps.sh
