@@ -118,11 +118,13 @@ compile_lib() {
   files=("$@")
   rm -rf "$objdir"
   mkdir -p "$objdir"
+  rm -f "$DEPS/lib/lib$name.a"
   local objs=()
+  local n=0
   for f in "${files[@]}"; do
-    local o
-    o="$objdir/$(basename "${f%.*}").o"
-    objs+=("$o")
+    # Numbered: files of the same name may sit in different folders.
+    objs+=("$objdir/$n-$(basename "${f%.*}").o")
+    n=$((n + 1))
   done
   # Compile in parallel with $JOBS workers.
   local i=0
@@ -134,6 +136,9 @@ compile_lib() {
     if [ $((i % JOBS)) -eq 0 ]; then wait; fi
   done
   wait
+  for o in "${objs[@]}"; do
+    [ -f "$o" ] || { echo "build-web: $name: $o was not built" >&2; exit 1; }
+  done
   emar rcs "$DEPS/lib/lib$name.a" "${objs[@]}"
 }
 
@@ -231,8 +236,12 @@ build_lua() {
     lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)
   local files=()
   for c in "${core[@]}"; do files+=("$s/src/$c.c"); done
-  compile_lib lua5.1 "$OUT/obj/lua" -DLUA_USE_POSIX -w -- "${files[@]}"
-  cp "$s"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$s/etc/lua.hpp" "$DEPS/include/"
+  # Debian's luaconf.h names its multiarch folder through a generated header.
+  mkdir -p "$OUT/obj/lua-config"
+  echo '#define DEB_HOST_MULTIARCH "wasm32-emscripten"' >"$OUT/obj/lua-config/lua5.1-deb-multiarch.h"
+  compile_lib lua5.1 "$OUT/obj/lua" -I"$OUT/obj/lua-config" -DLUA_USE_POSIX -w -- "${files[@]}"
+  cp "$s"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h} "$s/etc/lua.hpp" "$OUT/obj/lua-config/lua5.1-deb-multiarch.h" \
+    "$DEPS/include/"
   write_pc lua5.1 5.1 "-llua5.1"
   mark lua
 }
@@ -255,7 +264,14 @@ build_agg() {
   built agg && return
   log "agg"
   local s
-  s=$(fetch_source agg)
+  # Some mirrors lack this package's source files; TW_WEB_AGG_SOURCE may then
+  # name an AGG 2.6 source tree (its src/ and font_freetype/ are used).
+  if [ -n "${TW_WEB_AGG_SOURCE:-}" ]; then
+    s=$TW_WEB_AGG_SOURCE
+  elif ! s=$(fetch_source agg); then
+    echo "build-web: set TW_WEB_AGG_SOURCE to an AGG 2.6 source tree" >&2
+    exit 1
+  fi
   local files=()
   for f in "$s"/src/*.cpp; do
     case "$(basename "$f")" in agg_gsv_text.cpp | agg_*.cpp) files+=("$f") ;; esac
@@ -276,11 +292,22 @@ build_sdl2() {
   log "SDL2"
   local s
   s=$(fetch_source libsdl2)
-  rm -rf "$OUT/obj/sdl2"
-  emcmake cmake -S "$s" -B "$OUT/obj/sdl2" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS" \
-    -DCMAKE_C_FLAGS="$WEB_CFLAGS" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON
-  cmake --build "$OUT/obj/sdl2" -j"$JOBS"
-  cmake --install "$OUT/obj/sdl2"
+  # SDL ships its configuration for emscripten (include/SDL_config_emscripten.h,
+  # threads on when compiled with -pthread), so the sources are compiled
+  # directly: a configure step would run a few hundred compiler checks.
+  local dirs=(. atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file
+    filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten joystick/virtual libm
+    loadso/dlopen locale locale/emscripten misc misc/emscripten power power/emscripten render
+    render/opengles2 render/software sensor sensor/dummy stdlib thread thread/pthread timer timer/unix
+    video video/emscripten video/yuv2rgb)
+  local files=()
+  for d in "${dirs[@]}"; do
+    for f in "$s/src/$d"/*.c; do files+=("$f"); done
+  done
+  compile_lib SDL2 "$OUT/obj/sdl2" -I"$s/include" -I"$s/src" -w -- "${files[@]}"
+  mkdir -p "$DEPS/include/SDL2"
+  cp "$s"/include/*.h "$DEPS/include/SDL2/"
+  write_pc sdl2 2.26.5 "-lSDL2" "-I\${includedir}/SDL2 -D_REENTRANT"
   mark sdl2
 }
 
@@ -326,6 +353,7 @@ emcmake cmake -S "$ROOT" -B "$ENGINE" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH \
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH \
   -DZLIB_INCLUDE_DIR="$DEPS/include" -DZLIB_LIBRARY="$DEPS/lib/libz.a" \
+  -DTW_AGG_FONT_LIB="$DEPS/lib/libaggfontfreetype.a" \
   -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCH=OFF \
   -DTW_WEB_CONTENT_DIR="$NATIVE/game" >/dev/null
 cmake --build "$ENGINE" -j"$JOBS" --target tarrowind

@@ -6,7 +6,15 @@
 
 namespace {
 
-constexpr const char* kVertexShader = R"(#version 330 core
+// The browser's WebGL 2 takes GLSL ES 3.00: the same shaders with the ES
+// version line and a default float precision.
+#ifdef __EMSCRIPTEN__
+#define TW_GLSL_VERSION "#version 300 es\nprecision highp float;\n"
+#else
+#define TW_GLSL_VERSION "#version 330 core\n"
+#endif
+
+constexpr const char* kVertexShader = TW_GLSL_VERSION R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
@@ -49,7 +57,7 @@ void main() {
 
 // Square quads drawn as points: the centre goes through the same transform
 // as any vertex; the texture coordinates span the point from its top-left.
-constexpr const char* kSpriteVertexShader = R"(#version 330 core
+constexpr const char* kSpriteVertexShader = TW_GLSL_VERSION R"(
 layout(location = 0) in vec3 aCentre;
 layout(location = 1) in float aSize;
 layout(location = 2) in vec4 aColour;
@@ -69,7 +77,7 @@ void main() {
 }
 )";
 
-constexpr const char* kSpriteFragmentShader = R"(#version 330 core
+constexpr const char* kSpriteFragmentShader = TW_GLSL_VERSION R"(
 in vec4 vColour;
 flat in vec4 vTexRect;
 uniform sampler2D uTexture;
@@ -128,7 +136,7 @@ bool link(const GlFunctions& gl, const std::string& vertexSource, const std::str
 bool buildGlPrograms(const GlFunctions& gl, GlPrograms& programs) {
     for (int textured = 0; textured < 2; ++textured)
         for (int test = 0; test < 2; ++test) {
-            std::string header = "#version 330 core\n";
+            std::string header = TW_GLSL_VERSION;
             if (textured) header += "#define TEXTURED\n";
             if (test) header += "#define ALPHA_TEST\n";
             if (!link(gl, kVertexShader, header + kFragmentShader, programs.shapes[textured][test])) return false;
