@@ -108,38 +108,36 @@ fetch_source() {
   echo "$dir"
 }
 
-# Compiles the given C or C++ files with emcc into a static library.
+# Compiles the given C or C++ files with emcc into a static library. The
+# files are split into $JOBS groups, each compiled by one emcc call in a
+# folder of its own (emcc's start-up costs more than most of these files).
 compile_lib() {
   local name=$1 objdir=$2
   shift 2
-  local flags=() files=()
+  local flags=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do flags+=("$1"); shift; done
   shift
-  files=("$@")
+  local files=("$@")
   rm -rf "$objdir"
-  mkdir -p "$objdir"
   rm -f "$DEPS/lib/lib$name.a"
-  local objs=()
-  local n=0
-  for f in "${files[@]}"; do
-    # Numbered: files of the same name may sit in different folders.
-    objs+=("$objdir/$n-$(basename "${f%.*}").o")
-    n=$((n + 1))
-  done
-  # Compile in parallel with $JOBS workers.
-  local i=0
-  for f in "${files[@]}"; do
+  local k
+  for ((k = 0; k < JOBS; k++)); do
+    local group=() i
+    for ((i = k; i < ${#files[@]}; i += JOBS)); do group+=("$(realpath "${files[$i]}")"); done
+    [ ${#group[@]} -gt 0 ] || continue
+    mkdir -p "$objdir/$k"
     local compiler=emcc
-    case "$f" in *.cpp | *.cc) compiler=em++ ;; esac
-    $compiler $WEB_CFLAGS "${flags[@]}" -c "$f" -o "${objs[$i]}" &
-    i=$((i + 1))
-    if [ $((i % JOBS)) -eq 0 ]; then wait; fi
+    case "${group[0]}" in *.cpp | *.cc) compiler=em++ ;; esac
+    (cd "$objdir/$k" && $compiler $WEB_CFLAGS "${flags[@]}" -c "${group[@]}") &
   done
   wait
-  for o in "${objs[@]}"; do
-    [ -f "$o" ] || { echo "build-web: $name: $o was not built" >&2; exit 1; }
-  done
-  emar rcs "$DEPS/lib/lib$name.a" "${objs[@]}"
+  local built_count
+  built_count=$(find "$objdir" -name '*.o' | wc -l)
+  if [ "$built_count" -ne ${#files[@]} ]; then
+    echo "build-web: $name: $built_count of ${#files[@]} files compiled" >&2
+    exit 1
+  fi
+  find "$objdir" -name '*.o' -print0 | sort -z | xargs -0 emar rcs "$DEPS/lib/lib$name.a"
 }
 
 write_pc() {
@@ -254,7 +252,9 @@ build_freetype() {
   rm -rf "$OUT/obj/freetype"
   emcmake cmake -S "$s" -B "$OUT/obj/freetype" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS" \
     -DCMAKE_C_FLAGS="$WEB_CFLAGS" -DBUILD_SHARED_LIBS=OFF \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+    -DFT_REQUIRE_ZLIB=ON -DZLIB_INCLUDE_DIR="$DEPS/include" -DZLIB_LIBRARY="$DEPS/lib/libz.a" \
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   cmake --build "$OUT/obj/freetype" -j"$JOBS"
   cmake --install "$OUT/obj/freetype"
   mark freetype
@@ -296,7 +296,7 @@ build_sdl2() {
   # threads on when compiled with -pthread), so the sources are compiled
   # directly: a configure step would run a few hundred compiler checks.
   local dirs=(. atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file
-    filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten joystick/virtual libm
+    filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten joystick/virtual
     loadso/dlopen locale locale/emscripten misc misc/emscripten power power/emscripten render
     render/opengles2 render/software sensor sensor/dummy stdlib thread thread/pthread timer timer/unix
     video video/emscripten video/yuv2rgb)
@@ -328,6 +328,8 @@ log "dependencies ready in $DEPS"
 # browser's WebGL 2 through emcc's GL library).
 mkdir -p "$DEPS/include/GL"
 cp /usr/include/GL/glcorearb.h "$DEPS/include/GL/"
+# RapidXml is headers only: Debian's package (the native build's) serves as is.
+cp -r /usr/include/rapidxml "$DEPS/include/"
 
 # ---- 3. content, built by the native tools -----------------------------------
 NATIVE=$OUT/native
@@ -349,7 +351,7 @@ log "engine (emcmake in $ENGINE)"
 export EM_PKG_CONFIG_PATH=$DEPS/lib/pkgconfig
 emcmake cmake -S "$ROOT" -B "$ENGINE" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_FLAGS="$WEB_CFLAGS" -DCMAKE_CXX_FLAGS="$WEB_CFLAGS" \
-  -DCMAKE_PREFIX_PATH="$DEPS" \
+  -DCMAKE_PREFIX_PATH="$DEPS" -DCMAKE_EXE_LINKER_FLAGS="-L$DEPS/lib" \
   -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH \
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=BOTH \
   -DZLIB_INCLUDE_DIR="$DEPS/include" -DZLIB_LIBRARY="$DEPS/lib/libz.a" \
