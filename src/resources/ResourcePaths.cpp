@@ -29,6 +29,11 @@ Folders foldersFrom(const std::string& dir) {
 }
 
 Folders realFolders() {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no program file; the page's data file lays the
+    // game folder out under /game, with the bundles in /game/bin.
+    return foldersFrom("/game/bin");
+#endif
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(".");

@@ -1,9 +1,11 @@
 #include "telemetry/MachineId.h"
 
+#ifndef __EMSCRIPTEN__
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,11 @@ std::string formatMachineIdentifier(const uint8_t* address, int length) {
 }
 
 std::string machineIdentifier() {
+#ifdef __EMSCRIPTEN__
+    // A page sees no network hardware: the identifier of a machine without
+    // an address.
+    return formatMachineIdentifier(nullptr, 0);
+#else
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return formatMachineIdentifier(nullptr, 0);
     std::string result;
@@ -41,4 +48,5 @@ std::string machineIdentifier() {
     }
     ::freeifaddrs(list);
     return result.empty() ? formatMachineIdentifier(nullptr, 0) : result;
+#endif
 }

@@ -1,6 +1,7 @@
 // The script library: behaviours, scale animations and emitters.
 
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "vesk/ScriptLibrarySupport.h"
 #include "vesk/VeskAnimation.h"
@@ -37,10 +38,18 @@ int attachBehaviourToControllable(lua_State* L) {
     return 0;
 }
 
+// The float with the given bits (std::bit_cast is missing from some
+// standard libraries the engine is built with).
+static float floatFromBits(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 int wobbleComponent(lua_State* L) {
     VeskComponent* c = componentArg(L, 1);
     if (!c) return 0;
-    static const float defaults[5] = {0.15f, 10.0f, 0.4f, 30.0f, std::bit_cast<float>(0x3F999999u)};
+    static const float defaults[5] = {0.15f, 10.0f, 0.4f, 30.0f, floatFromBits(0x3F999999u)};
     float w[5];
     for (int i = 0; i < 5; ++i) w[i] = lua_isnumber(L, i + 2) ? floatArg(L, i + 2) : defaults[i];
     c->wobble(w[0], w[1], w[2], w[3], w[4]);

@@ -14,9 +14,16 @@
 #include "platform/gfx/GlMappings.h"
 
 void prepareGLWindowAttributes() {
+#ifdef __EMSCRIPTEN__
+    // WebGL 2, which SDL asks for as OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -331,6 +338,26 @@ void GlTexture::readBack(std::vector<uint32_t>& pixels) { device_.readTexture(*t
 
 void GlDevice::readTexture(GlTexture& texture, std::vector<uint32_t>& pixels) {
     if (!texture.name || !onGlThread()) return;
-    gl_.glBindTexture(GL_TEXTURE_2D, texture.name);
-    gl_.glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    if (gl_.glGetTexImage) {
+        gl_.glBindTexture(GL_TEXTURE_2D, texture.name);
+        gl_.glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        return;
+    }
+    // OpenGL ES (WebGL 2) cannot read a texture directly: attach it to a
+    // scratch framebuffer, read RGBA and reorder to the ARGB words.
+    const int w = texture.width(), h = texture.height();
+    if (w <= 0 || h <= 0 || pixels.size() < size_t(w) * size_t(h)) return;
+    GLuint framebuffer = 0;
+    gl_.glGenFramebuffers(1, &framebuffer);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name, 0);
+    if (gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        gl_.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+            const uint32_t p = pixels[i];  // bytes R, G, B, A
+            pixels[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+        }
+    }
+    gl_.glDeleteFramebuffers(1, &framebuffer);
+    boundTarget_ = nullptr;
 }

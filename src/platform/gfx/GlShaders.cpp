@@ -6,7 +6,15 @@
 
 namespace {
 
-constexpr const char* kVertexShader = R"(#version 330 core
+// The browser's WebGL 2 takes GLSL ES 3.00: the same shaders with the ES
+// version line and a default float precision.
+#ifdef __EMSCRIPTEN__
+#define TW_GLSL_VERSION "#version 300 es\nprecision highp float;\n"
+#else
+#define TW_GLSL_VERSION "#version 330 core\n"
+#endif
+
+constexpr const char* kVertexShader = TW_GLSL_VERSION R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
@@ -75,7 +83,7 @@ void main() {
 }
 )";
 
-constexpr const char* kSpriteFragmentShader = R"(#version 330 core
+constexpr const char* kSpriteFragmentShader = TW_GLSL_VERSION R"(
 in vec4 vColour;
 flat in vec4 vTexRect;
 uniform sampler2D uTexture;
@@ -134,12 +142,12 @@ bool link(const GlFunctions& gl, const std::string& vertexSource, const std::str
 bool buildGlPrograms(const GlFunctions& gl, GlPrograms& programs) {
     for (int textured = 0; textured < 2; ++textured)
         for (int test = 0; test < 2; ++test) {
-            std::string header = "#version 330 core\n";
+            std::string header = TW_GLSL_VERSION;
             if (textured) header += "#define TEXTURED\n";
             if (test) header += "#define ALPHA_TEST\n";
             if (!link(gl, kVertexShader, header + kFragmentShader, programs.shapes[textured][test])) return false;
         }
-    const std::string version = "#version 330 core\n";
+    const std::string version = TW_GLSL_VERSION;
     return link(gl, version + kSpriteVertexShader, kSpriteFragmentShader, programs.sprites) &&
            link(gl, version + "#define DEPTH_FROM_VERTEX\n" + kSpriteVertexShader, kSpriteFragmentShader,
                 programs.spritesByDepth);
