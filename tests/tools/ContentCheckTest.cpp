@@ -49,6 +49,7 @@ const std::map<std::string, std::string> kCleanGame = {
      "function loadGame() end\n"
      "function onButton(id)\n"
      "  if id == \"BUTTON_GO\" then transitionInScreen(\"SCREEN_B\") end\n"
+     "  if id == \"BUTTON_HELP\" then setScreenModal(\"SCREEN_B_HELP\", true) end\n"
      "end\n"
      "accept = function(target, dropped) return true end\n"},
     {"global/templates.xml",
@@ -84,7 +85,9 @@ const std::map<std::string, std::string> kCleanGame = {
      "</VESK>\n"},
     {"levels/a/a.lua", "ShownA = true\n"},
     {"levels/b/b.xml",
-     "<VESK>\n  <SCREEN id=\"SCREEN_B\">\n    <IMAGE id=\"B_BG\" src=\"bg.png\"/>\n  </SCREEN>\n</VESK>\n"},
+     "<VESK>\n  <SCREEN id=\"SCREEN_B\">\n    <IMAGE id=\"B_BG\" src=\"bg.png\"/>\n  </SCREEN>\n"
+     // A dialog: a screen made by a SCREEN element of a level's own file.
+     "  <SCREEN id=\"SCREEN_B_HELP\" visible=\"false\"/>\n</VESK>\n"},
 };
 
 void writeGame(const fs::path& root, const std::map<std::string, std::string>& files) {

@@ -788,6 +788,9 @@ void ContentChecker::resolveReferences() {
         case K::Screen: {
             bool found = false;
             for (const StartupScreen& s : screens_) found = found || s.id == r.value;
+            // A SCREEN element in a level's own files makes a screen too (a
+            // dialog shown over its level, say).
+            for (const Scope& scope : scopes_) found = found || scope.screenElements.count(r.value) > 0;
             if (!found) {
                 std::vector<std::string> ids;
                 for (const StartupScreen& s : screens_) ids.push_back(s.id);
