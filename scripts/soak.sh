@@ -6,7 +6,7 @@
 # build/game/bin/tarrowind; SEED (environment) picks the monkey's seed
 # (default 1). Fails when the program crashes or does not end, when the
 # debug log has a script error, or when the memory after warm-up grows by
-# more than 5%.
+# more than MAX_GROWTH percent (environment; default 5).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,8 +55,9 @@ warm=${warm%% *}
 end=${figures##*end=}
 growth=$(awk -v w="$warm" -v e="$end" 'BEGIN { printf "%.2f", (e - w) * 100.0 / w }')
 echo "soak: rss warm=${warm} kB end=${end} kB growth=${growth}%"
-if awk -v g="$growth" 'BEGIN { exit !(g > 5.0) }'; then
-  echo "soak: FAILED: resident memory grew by more than 5% after warm-up" >&2
+max_growth=${MAX_GROWTH:-5}
+if awk -v g="$growth" -v m="$max_growth" 'BEGIN { exit !(g > m) }'; then
+  echo "soak: FAILED: resident memory grew by more than ${max_growth}% after warm-up" >&2
   failed=1
 fi
 [ $failed -eq 0 ] && echo "soak: passed"

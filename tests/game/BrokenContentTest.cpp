@@ -217,8 +217,10 @@ std::vector<Case> cases() {
             c.logged = c.file.rfind("bin/", 0) == 0 ? c.file : baseName(f.path);
             c.unlogged = f.unlogged;
             // The engine cannot name a script that is not there or holds
-            // nothing; its call of a function the script defines fails.
-            if ((d == Damage::missing || d == Damage::empty) && c.file == "global/game.lua") c.logged = "loadGame";
+            // nothing; its call of a function the script defines fails. A
+            // script cut in half may still be valid Lua (cut inside a
+            // comment, say): then too only the missing function is named.
+            if (d != Damage::garbage && c.file == "global/game.lua") c.logged = "loadGame";
             if (d == Damage::missing && c.file == "sounds/click.ogg")
                 c.unlogged = "a loose sound is known only by being there";
             out.push_back(c);
