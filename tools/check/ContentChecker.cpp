@@ -82,8 +82,9 @@ public:
         buffer_.push_back('\0');
     }
 
-    // The root element, or null with the parser's position and reason.
-    Xml* parse(int& errorLine, int& errorColumn, std::string& error) {
+    // The root element, or null with the parser's position and reason in
+    // errorLine, errorColumn and error.
+    Xml* parse() {
         try {
             doc_.parse<rapidxml::parse_comment_nodes>(buffer_.data());
         } catch (const rapidxml::parse_error& e) {
@@ -120,6 +121,16 @@ public:
     int lineOf(const Xml* node) const { return lineOf(node->name()); }
     const ContentFile& file() const { return file_; }
 
+    // The diagnostic for a file that does not parse: where, why, and what the
+    // engine then does (`consequence`).
+    std::string malformed(const char* consequence) const {
+        return "malformed XML at column " + std::to_string(errorColumn) + ": " + error + " (" + consequence + ")";
+    }
+
+    // Set by parse when the file does not parse.
+    int errorLine = 0;
+    int errorColumn = 0;
+    std::string error;
     // Set by parse when a closing tag does not match its element.
     int mismatchLine = 0;
     std::string mismatch;
@@ -543,12 +554,9 @@ void ContentChecker::readStartup() {
         return;
     }
     XmlFile file(*f);
-    int line = 0, column = 0;
-    std::string error;
-    Xml* root = file.parse(line, column, error);
+    Xml* root = file.parse();
     if (!root) {
-        report(Diagnostic::Error, f->origin, line,
-               "malformed XML at column " + std::to_string(column) + ": " + error + " (the engine shows no screen)");
+        report(Diagnostic::Error, f->origin, file.errorLine, file.malformed("the engine shows no screen"));
         return;
     }
     SceneWalker walker(*this, scopes_[0], file);
@@ -609,12 +617,9 @@ void ContentChecker::readStyles() {
     if (!f) return;
     stylesRead_ = true;
     XmlFile file(*f);
-    int line = 0, column = 0;
-    std::string error;
-    Xml* root = file.parse(line, column, error);
+    Xml* root = file.parse();
     if (!root) {
-        report(Diagnostic::Error, f->origin, line,
-               "malformed XML at column " + std::to_string(column) + ": " + error + " (no text styles load)");
+        report(Diagnostic::Error, f->origin, file.errorLine, file.malformed("no text styles load"));
         return;
     }
     std::vector<Xml*> lists;
@@ -659,13 +664,9 @@ void ContentChecker::readScripts(Scope& scope) {
 
 void ContentChecker::readSceneFile(Scope& scope, const ContentFile& f) {
     XmlFile file(f);
-    int line = 0, column = 0;
-    std::string error;
-    Xml* root = file.parse(line, column, error);
+    Xml* root = file.parse();
     if (!root) {
-        report(
-            Diagnostic::Error, f.origin, line,
-            "malformed XML at column " + std::to_string(column) + ": " + error + " (the engine skips the whole file)");
+        report(Diagnostic::Error, f.origin, file.errorLine, file.malformed("the engine skips the whole file"));
         return;
     }
     if (!file.mismatch.empty())
@@ -714,12 +715,9 @@ void ContentChecker::checkFonts() {
             continue;
         }
         XmlFile file(*f);
-        int line = 0, column = 0;
-        std::string error;
-        Xml* root = file.parse(line, column, error);
+        Xml* root = file.parse();
         if (!root) {
-            report(Diagnostic::Error, f->origin, line,
-                   "malformed XML at column " + std::to_string(column) + ": " + error + " (the font has no glyphs)");
+            report(Diagnostic::Error, f->origin, file.errorLine, file.malformed("the font has no glyphs"));
             continue;
         }
         SceneWalker walker(*this, scopes_[0], file);
