@@ -263,10 +263,13 @@ TEST_F(PuzzleGameTest, OneClickRunsOneActionAndSoundsAreFoundByName) {
     ASSERT_TRUE(waitForScreen("SCREEN_OPTIONS"));
     EXPECT_EQ(lua("#ButtonCalls"), "1");
     EXPECT_EQ(lua("ButtonCalls[1]"), "BUTTON_OPTIONS");
-    // Every sound the scripts name is registered under that name.
-    EXPECT_EQ(lua("(function() for k, f in pairs(SoundFile) do if findSound(f) < 0 then return k end end "
-                  "return 'all' end)()"),
-              "all");
+    // Every sound the scripts name is registered under that name. The sound
+    // atlas registers on a request thread and may still be on its way: give
+    // it some frames.
+    const char* missingSound =
+        "(function() for k, f in pairs(SoundFile) do if findSound(f) < 0 then return k end end return 'all' end)()";
+    for (int i = 0; i < 250 && lua(missingSound) != "all"; ++i) frame(0.02);
+    EXPECT_EQ(lua(missingSound), "all");
     // The music knob dragged to the third mark of its track.
     drag({425 + 7 * 50 + 25, 310}, {425 + 2 * 50 + 25, 310});
     EXPECT_EQ(lua("SaveData.music"), "0.2");
