@@ -63,6 +63,7 @@ end
 -- ---- screens -------------------------------------------------------------------
 
 function goToScreen(id)
+  setCursorImageSrc("cursor.png")
   transitionInScreen(id)
 end
 
@@ -95,7 +96,13 @@ local buttonActions = {
   PAUSE_RESUME = function() closePause() end,
   PAUSE_RESTART = function() closePause(); setupLevel(CurrentLevel) end,
   -- Leaving a level stops its sounds (the ticking of a timer among them).
-  PAUSE_MAP = function() Paused = false; clearModalLocks(); CurrentMusic = ""; runTransition("SCREEN_MAP") end,
+  PAUSE_MAP = function()
+    Paused = false
+    clearModalLocks()
+    CurrentMusic = ""
+    setCursorImageSrc("cursor.png")
+    runTransition("SCREEN_MAP")
+  end,
   RESULT_NEXT = function() startLevelStory(math.min(CurrentLevel + 1, #Levels)) end,
   RESULT_RETRY = function() goToScreen("SCREEN_LEVEL") end,
   RESULT_MAP = function() goToScreen("SCREEN_MAP") end,

@@ -29,8 +29,13 @@ Levels = {
 
 CurrentLevel = CurrentLevel or 1
 
+-- The centre of a board cell in the level screen's own units, the units
+-- setComponentPosition takes (the screen's coordinate factor divides the
+-- pixels on screen).
 local function cellCentre(c, r)
-  return getRealCoordsOfDropTargetGridCell("BOARD", c, r)
+  local x, y = getRealCoordsOfDropTargetGridCell("BOARD", c, r)
+  local f = getRescale()
+  return x / f, y / f
 end
 
 function goalText(level)
@@ -38,6 +43,30 @@ function goalText(level)
   elseif level.goal == "score" then return "Score " .. level.target .. " points"
   end
   return "Break all " .. #level.stones .. " stones"
+end
+
+function goalReachedNow()
+  local level = Play.level
+  if level.goal == "clear" then return Play.cleared >= level.target end
+  if level.goal == "score" then return Play.score >= level.target end
+  return Play.stonesBroken >= #level.stones
+end
+
+-- How much of the goal is done, 0..1.
+function goalShare()
+  local level = Play.level
+  if level.goal == "clear" then return math.min(Play.cleared / level.target, 1) end
+  if level.goal == "score" then return math.min(Play.score / level.target, 1) end
+  return Play.stonesBroken / #level.stones
+end
+
+-- The timer gauge (code paint 1), drawn by the game shell: the share of the
+-- piece's time left, or -1 (nothing drawn) on levels without a timer.
+function codePaintShare(paintId)
+  if paintId ~= 1 or Play == nil or Play.level.timer == nil or getCurrentScreenId() ~= "SCREEN_LEVEL" then
+    return -1
+  end
+  return math.max(Play.timeLeft or 0, 0) / Play.level.timer
 end
 
 -- ---- set-up ------------------------------------------------------------------
@@ -57,13 +86,26 @@ local function nextKind()
   return randomInt(level.kinds)
 end
 
+-- The sparkle of a special piece rides on the piece (a child of it), so it
+-- follows the piece while the player drags it; it goes back to the level
+-- screen, at the same place on screen, to burst or to rest.
+local function sparkleToScreen()
+  if getComponentParentId("SPARKLE") ~= "SCREEN_LEVEL" then
+    local x, y = getComponentRealPosition("SPARKLE")
+    local f = getRescale()
+    setComponentParent("SPARKLE", "SCREEN_LEVEL")
+    setComponentPosition("SPARKLE", x / f, y / f)
+  end
+end
+
 local function placeSparkle(id)
   if id then
-    local x, y = getComponentRealPosition(id)
-    setComponentPosition("SPARKLE", x, y)
+    if getComponentParentId("SPARKLE") ~= id then setComponentParent("SPARKLE", id) end
+    setComponentPosition("SPARKLE", 0, 0)
     setComponentVisible("SPARKLE", true)
     playMovie("SPARKLE")
   else
+    sparkleToScreen()
     resetMovie("SPARKLE", false)
   end
 end
@@ -101,12 +143,21 @@ local function updateHud()
   elseif level.goal == "score" then progress = math.min(Play.score, level.target) .. " / " .. level.target
   else progress = Play.stonesBroken .. " / " .. #level.stones end
   setText("GOAL_PROGRESS", progress)
+  local width, height = getComponentDimensions("GOAL_BAR_BACK")
+  setComponentDimensions("GOAL_BAR", math.floor(width * goalShare()), height)
+  -- The last three moves show in red; a reached goal in green.
+  setTextColour("MOVES_VALUE", Play.moves <= 3 and 0xFF6A5A or 0xFFFFFF)
+  setTextColour("GOAL_PROGRESS", goalReachedNow() and 0x7CF09A or 0xFFFFFF)
 end
 
 function setupLevel(n)
   local level = Levels[n]
   CurrentLevel = n
   seedRandom(level.seed)
+  -- A restart after the end of a level: the level takes input again.
+  setAllComponentsEnabled(true)
+  setCursorImageSrc("cursor.png")
+  sparkleToScreen()
   -- Empty the board (a restart) and put every piece back in the pool.
   if Play and Play.board then
     for r = 0, BOARD_N - 1 do
@@ -136,6 +187,7 @@ function setupLevel(n)
     local id = "STONE_" .. i
     setImageSrc(id, "stone.png")
     setImageFlipped(id, randomInt(2) == 1)
+    setComponentRotation(id, 0)
     setComponentColour(id, 0xFFFFFF)
     setComponentVisible(id, true)
     setGridDropTargetComponent("BOARD", cell[1], cell[2], id)
@@ -144,12 +196,11 @@ function setupLevel(n)
   end
   setText("LEVEL_NAME", "Level " .. n .. ": " .. level.name)
   setText("GOAL_TEXT", goalText(level))
-  setComponentVisible("TIMER_BACK", level.timer ~= nil)
-  setComponentVisible("TIMER_BAR", level.timer ~= nil)
   setComponentVisible("HINT", false)
   setComponentVisible("SPARKLE", false)
   setComponentVisible("SCREEN_PAUSE", false)
   setComponentAlpha("SCORE_POP", 0)
+  setComponentScale("SCORE_POP", 1)
   setFrameSetInterval("SPARKLE_TWINKLE", level.timer and 0.08 or 0.12)
   Paused = false
   LogEvent("level_started", n)
@@ -259,11 +310,14 @@ local function hitStones(cleared)
         local cx, cy = cellCentre(x, y)
         soundEvent("SFX_CRACK", 1, (x - 2.5) / 2.5)
         burst(cx, cy, "BURST_STONE", 8)
-        if stone.stone >= 2 then
+        -- A stone that shows its crack already breaks; a whole one cracks
+        -- and tilts a little in its cell.
+        if getImageSrc(stone.id) == "stone_cracked.png" then
           clearCell(x, y)
         else
           setImageSrc(stone.id, "stone_cracked.png")
           setComponentColour(stone.id, 0xD8D0C8)
+          setComponentRotation(stone.id, getComponentRotation(stone.id) + (x % 2 == 0 and 0.12 or -0.12))
           wobbleComponent(stone.id)
         end
       end
@@ -271,12 +325,6 @@ local function hitStones(cleared)
   end
 end
 
-local function goalReached()
-  local level = Play.level
-  if level.goal == "clear" then return Play.cleared >= level.target end
-  if level.goal == "score" then return Play.score >= level.target end
-  return Play.stonesBroken >= #level.stones
-end
 
 local function hasEmptyCell()
   return not isGridDropTargetFullyOccupied("BOARD")
@@ -289,6 +337,11 @@ function endLevel(won, reason)
   Play.endDelay = 1.2
   stopEffect("SFX_TICK")
   setComponentVisible("HINT", false)
+  -- Nothing on the level takes input while the last particles fly; the
+  -- pieces left in the tray shrink away.
+  setAllComponentsEnabled(false)
+  setCursorImageSrc("cursor.png")
+  for id in pairs(Play.tray) do scaleOutComponent(id) end
   local level = CurrentLevel
   local movesLeft = Play.moves
   local stars = 0
@@ -343,6 +396,7 @@ function onPiecePlaced(target, id)
     if special then
       points = points * 2
       Play.special = nil
+      sparkleToScreen()
       playMovieFrameSet("SPARKLE", "SPARKLE_POP")
     end
     for _, cell in ipairs(cleared) do clearCell(cell[1], cell[2]) end
@@ -352,6 +406,8 @@ function onPiecePlaced(target, id)
     setText("SCORE_POP", "+" .. points)
     setComponentPosition("SCORE_POP", sx, sy)
     setComponentAlpha("SCORE_POP", 1)
+    -- A combo's points show larger, and shrink back as they rise.
+    setComponentScale("SCORE_POP", 1 + 0.35 * (math.min(Play.combo, 4) - 1))
     clearBehavioursFromControllable("SCORE_POP")
     attachBehaviourToControllable("POP_RISE", "SCORE_POP")
     soundEvent(Play.combo > 1 and "SFX_COMBO" or "SFX_MATCH", 1, (c - 2.5) / 2.5)
@@ -362,7 +418,7 @@ function onPiecePlaced(target, id)
   end
   updateHud()
 
-  if goalReached() then
+  if goalReachedNow() then
     endLevel(true, "Level complete!")
   elseif Play.moves <= 0 then
     endLevel(false, "Out of moves")
@@ -422,23 +478,41 @@ end
 
 -- ---- per frame ----------------------------------------------------------------------
 
+-- The cursor shows a hand over a piece the player can pick up.
+local function updateCursor()
+  local x, y = getCursorX(), getCursorY()
+  local over = false
+  for id in pairs(Play.tray) do
+    if isPointInsideComponent(id, x, y) then over = true end
+  end
+  if over ~= (Play.handCursor or false) then
+    Play.handCursor = over
+    setCursorImageSrc(over and "cursor_hand.png" or "cursor.png")
+  end
+end
+
 function levelUpdate(dt)
   if Play == nil or Paused then return end
+  -- The game clock runs at the engine's time multiplier.
+  dt = dt * getVeskTimeMultiplier()
+  local scale = getComponentScale("SCORE_POP")
+  if scale > 1 then
+    setComponentScale("SCORE_POP", getComponentAlpha("SCORE_POP") > 0 and math.max(1, scale - dt * 0.6) or 1)
+  end
   if Play.ended then
     Play.endDelay = Play.endDelay - dt
     if Play.endDelay <= 0 and not Play.resultShown then
       Play.resultShown = true
+      setAllComponentsEnabled(true)
       goToScreen("SCREEN_RESULT")
     end
     return
   end
+  updateCursor()
   Play.idle = Play.idle + dt
   if Play.idle >= HINT_AFTER and not isComponentVisible("HINT") and Play.held == nil then showHint() end
   if Play.level.timer then
     Play.timeLeft = Play.timeLeft - dt
-    local share = math.max(Play.timeLeft, 0) / Play.level.timer
-    local width, height = getComponentDimensions("TIMER_BACK")
-    setComponentDimensions("TIMER_BAR", math.floor(width * share), height)
     if Play.timeLeft <= 3 and not Play.ticking then
       Play.ticking = true
       soundEvent("SFX_TICK")
@@ -453,6 +527,8 @@ end
 function openPause()
   if Play.ended then return end
   Paused = true
+  Play.handCursor = false
+  setCursorImageSrc("cursor.png")
   -- Every sound stops, the music too; it plays again on resume.
   stopAllSound()
   Play.ticking = false
@@ -466,4 +542,25 @@ function closePause()
   Paused = false
   setComponentVisible("SCREEN_PAUSE", false)
   clearModalLocks()
+end
+
+-- Keys the components do not take reach the game here. Escape on the level
+-- opens the pause dialog, and closes it again (resume).
+KEY_ESCAPE = 1
+
+KEY_F11 = 87
+
+function keyPressed(code)
+  if code == KEY_F11 then
+    toggleFullscreen()
+    return
+  end
+  if code ~= KEY_ESCAPE or getCurrentScreenId() ~= "SCREEN_LEVEL" or Play == nil then return end
+  if Paused then
+    soundEvent("SFX_CLICK")
+    closePause()
+  elseif not Play.ended then
+    soundEvent("SFX_CLICK")
+    openPause()
+  end
 end

@@ -4,6 +4,8 @@
 
 function enterTitle()
   ScreenUpdate = nil
+  -- Quit is offered where the game runs in a window of its own.
+  setComponentVisible("BUTTON_QUIT", isPCVersion() and not isDSVersion())
   startEmitter("TITLE_SPARKS")
   playMusic("MUSIC_TITLE")
   if SaveData.starts and SaveData.starts > 1 then
@@ -78,9 +80,9 @@ function storyNext()
   if getCurrentScreenId() ~= "SCREEN_STORY" then return end
   local pages = Stories[CurrentLevel]
   if not haveAllLinesBeenPainted("STORY_TEXT") then
-    setTextAppearSpeed("STORY_TEXT", 0)
-    setText("STORY_TEXT", pages[StoryPage])
-    setTextAppearSpeed("STORY_TEXT", STORY_SPEED)
+    -- While the page is still appearing, the next-page request shows the
+    -- rest of it at once.
+    nextTextPage("STORY_TEXT")
     return
   end
   StoryPage = StoryPage + 1
@@ -159,6 +161,11 @@ end
 
 function enterOptions()
   ScreenUpdate = nil
+  -- The knobs go into their tracks at the saved volumes the first time.
+  if areAllDropTargetsOnScreenOccupied("SCREEN_OPTIONS") then
+    showOptionLabels()
+    return
+  end
   if not isDropTargetOccupied("SLIDER_MUSIC") then
     setGridDropTargetComponent("SLIDER_MUSIC", math.floor(SaveData.music * 10 + 0.5), 0, "KNOB_MUSIC")
   end
@@ -196,9 +203,11 @@ function onKnobDragged(id)
   setText(label, (column * 10) .. "%")
 end
 
+-- The button sets the mode the save game holds, so that the two cannot
+-- disagree; F11 (keyPressed) toggles whatever the window shows.
 function toggleFullscreenOption()
   SaveData.fullscreen = not SaveData.fullscreen
-  toggleFullscreen()
+  if SaveData.fullscreen then setScreenFullscreen() else setScreenWindowed() end
   showOptionLabels()
   saveGame()
 end

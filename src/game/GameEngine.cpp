@@ -407,7 +407,65 @@ void GameEngine::action(const String& name, int) {
     options_.exitProcess(1);
 }
 
-void GameEngine::paint(Graphics&, int, int, int, int) {}
+namespace {
+
+// Code paint 1: the piece timer of the quick levels.
+constexpr int kTimerPaintId = 1;
+
+// The timer's colour for the share of time left: gold while more than half
+// is left, then through orange to red at a quarter and below.
+uint32_t timerColour(float share) {
+    constexpr int gold[3] = {0xF2, 0xC1, 0x4E}, red[3] = {0xE0, 0x40, 0x4A};
+    const float t = std::clamp((0.5f - share) / 0.25f, 0.0f, 1.0f);
+    uint32_t rgb = 0;
+    for (int i = 0; i < 3; ++i)
+        rgb = rgb << 8 | static_cast<uint32_t>(static_cast<float>(gold[i]) + (red[i] - gold[i]) * t + 0.5f);
+    return rgb;
+}
+
+// A bar `width` pixels long whose left middle is (x, y), filled to `share`,
+// with a small clock face before it whose wedge shows the same share.
+void paintTimer(Graphics& g, float share, int width, int x, int y) {
+    constexpr int kHeight = 18, kFrame = 3, kDial = 30;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    const float alpha = g.alpha();
+    const uint32_t fill = timerColour(share);
+
+    g.setColour(0x2F6074);
+    g.fillRect(fx - kFrame, fy - kHeight / 2 - kFrame, width + 2 * kFrame, kHeight + 2 * kFrame);
+    g.setColour(0x142734);
+    g.fillRect(fx, fy - kHeight / 2, width, kHeight);
+    const int filled = static_cast<int>(static_cast<float>(width) * share + 0.5f);
+    if (filled > 0) {
+        g.setColour(fill);
+        g.fillRect(fx, fy - kHeight / 2, filled, kHeight);
+        // A lighter band along the top edge gives the bar some depth.
+        g.setAlpha(alpha * 0.35f);
+        g.setColour(0xFFFFFF);
+        g.fillRect(fx, fy - kHeight / 2 + 2, filled, 4);
+        g.setAlpha(alpha);
+    }
+
+    const float dx = fx - kFrame - 8 - kDial, dy = fy - kDial / 2.0f;
+    g.fillArc(dx - kFrame, dy - kFrame, kDial + 2 * kFrame, kDial + 2 * kFrame, 0, 360, 0x2F6074, alpha);
+    g.fillArc(dx, dy, kDial, kDial, 0, 360, 0x142734, alpha);
+    if (share > 0.001f) g.fillArc(dx, dy, kDial, kDial, 90, 90 + 360 * share, fill, alpha);
+}
+
+}  // namespace
+
+// Code-paint components: the game's scripts say through "codePaintShare"
+// (paint id -> 0..1) how full a gauge is; a negative answer, or scripts
+// without that function, draw nothing. The component's value is the
+// gauge's width in design pixels.
+void GameEngine::paint(Graphics& g, int paintId, int value, int x, int y) {
+    if (paintId != kTimerPaintId || value <= 0) return;
+    LuaVM* host = LuaVM::instance();
+    if (!host || !host->hasFunction("codePaintShare")) return;
+    float share = -1.0f;
+    if (!host->callFunction("codePaintShare", "i>d", paintId, &share) || !(share >= 0.0f)) return;
+    paintTimer(g, std::min(share, 1.0f), value, x, y);
+}
 
 String GameEngine::textFor(int value) { return value == 0 ? String(listenerText_) : String(); }
 

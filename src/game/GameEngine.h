@@ -84,7 +84,7 @@ public:
     // "ACTION_QUIT" (any case) in the game phase quits at once; everything
     // else does nothing.
     void action(const String& name, int value) override;
-    // This game draws nothing into code-paint components.
+    // Draws the game's code-paint gauges (the piece timer).
     void paint(Graphics& g, int paintId, int value, int x, int y) override;
     using Canvas::paint;
     // For 0 the (always empty) listener text; otherwise no text.

@@ -243,6 +243,14 @@ bool LuaVM::runString(const char* text) {
     return status == 0;
 }
 
+bool LuaVM::hasFunction(const char* name) const {
+    if (!L_ || !name) return false;
+    lua_getglobal(L_, name);
+    const bool defined = lua_isfunction(L_, -1);
+    lua_pop(L_, 1);
+    return defined;
+}
+
 bool LuaVM::callFunction(const char* name, const char* signature, ...) {
     va_list args;
     va_start(args, signature);

@@ -80,6 +80,9 @@ public:
     // keep. Returns true when the call succeeded. A signature with any other
     // letter is refused (false) without touching the arguments.
     bool callFunction(const char* name, const char* signature, ...);
+    // Whether the scripts define a global function of that name; optional
+    // hooks are called only then, so that a game without them logs nothing.
+    bool hasFunction(const char* name) const;
     bool callFunctionV(const char* name, const char* signature, va_list args);
 
     // Empties the Lua stack.

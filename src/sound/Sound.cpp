@@ -58,6 +58,9 @@ void applyCategoryVolumes(float music, float effects) {
 }
 
 void startMusic(OggPlayer* player, bool loop, float gain) {
+    // The category volume lives in the base gain only; the requested gain
+    // multiplies it once.
+    player->setBaseGain(musicVolume);
     // A sound that cannot play (its buffer failed) does not take the
     // channel, or a later music would wait for it forever.
     if (player->play(loop, gain, 0.0f)) player->setMusic(true);
@@ -200,7 +203,11 @@ void playEffect(int id, bool loop, float volume, float pan) {
     Lock lock(soundMutex);
     OggPlayer* player = available ? playerFor(id) : nullptr;
     if (!player) return;
-    player->play(loop, volume * (player->isMusic() ? musicVolume : effectsVolume), pan);
+    // The category volume is the player's base gain, set here so that a
+    // sound that was the music before plays as an effect at the effects
+    // volume; the requested volume multiplies it once.
+    player->setBaseGain(player->isMusic() ? musicVolume : effectsVolume);
+    player->play(loop, volume, pan);
 }
 
 void scheduleEffect(int id, float interval, float extra, float volume, float pan) {
@@ -238,10 +245,10 @@ void playMusic(int id, bool loop, float volume) {
         current->setFading(true);
         pendingId = id;
         pendingLoop = loop;
-        pendingVolume = volume * musicVolume;
+        pendingVolume = volume;
         return;
     }
-    startMusic(player, loop, volume * musicVolume);
+    startMusic(player, loop, volume);
     lastMusicId = id;
     lastMusicVolume = volume;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/Platform.h"
+#include "script/LuaVM.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
@@ -54,4 +55,9 @@ void VeskEngine::keyPressed(int code) {
     if (code == KeyCode::Digit1) captureMode_ = true;
     if (code == KeyCode::Return && root_) root_->returnPressed();
     if (root_) root_->keyPressed(code);
+    // Components see Return and the text inputs' typing only; every other
+    // press (Escape to pause, for one) reaches the game through its script
+    // function "keyPressed" with the key code, when the scripts define one.
+    // Releases (negative codes) are not passed on.
+    if (code > 0 && lua_ && lua_->hasFunction("keyPressed")) lua_->callFunction("keyPressed", "i>", code);
 }

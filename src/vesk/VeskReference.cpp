@@ -311,7 +311,7 @@ std::span<const A> list(const A (&rows)[N]) {
 const VeskTagDoc kTags[] = {
     // Scene files.
     {"VESK", VeskDocFile::Scene, "the root element of every scene file and of templates.xml", false, list(kVesk),
-     "SCREEN, IMAGE, TEXT, BUTTON, MOVIE, BEHAVIOUR, REGION, CURSOR, DEFAULTFONTSTYLE, SLIDERBAR"},
+     "SCREEN, IMAGE, TEXT, BUTTON, BORDERPANEL, MOVIE, BEHAVIOUR, REGION, CURSOR, DEFAULTFONTSTYLE, SLIDERBAR"},
     {"SCREEN", VeskDocFile::Scene,
      "a screen: the root of what is shown; its id must be described in the start-up file. Inside another "
      "component, a SCREEN element with only id, x, y and scale embeds that screen there.",

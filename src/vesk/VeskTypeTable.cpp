@@ -75,7 +75,9 @@ constexpr VeskTypeRow kRows[] = {
     {"BEHAVIOUR", VeskTypeBehaviour, Named | TopLevel, 0, nullptr, makeBehaviour},
     {"DROPTARGET", VeskTypeDropTarget, Named | Component, 0, make<VeskDropTarget>, nullptr},
     {"EMITTER", VeskTypeEmitter, Named | Component | Updatable, 0, make<VeskEmitter>, nullptr},
-    {"BORDERPANEL", VeskTypeBorderPanel, Named | Component, 0, make<VeskBorderPanel>, nullptr},
+    // Stands alone at the top of a file too, like a button: border panels
+    // take templates, which live in template files outside any screen.
+    {"BORDERPANEL", VeskTypeBorderPanel, Named | Component | TopLevel, 0, make<VeskBorderPanel>, nullptr},
     // In register look-ups: any type. No element carries this tag.
     {"UNKNOWN", VeskTypeUnknown, 0, 0, nullptr, nullptr},
 

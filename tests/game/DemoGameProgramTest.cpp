@@ -19,6 +19,9 @@ namespace {
 std::string cell(int column, int row) {
     return std::to_string(344 + column * 96 + 48) + " " + std::to_string(184 + row * 96 + 48);
 }
+struct Point2 {
+    int x, y;
+};
 std::string slot(int n) { return "1080 " + std::to_string(300 + (n - 1) * 180); }
 
 struct Rgb {
@@ -109,6 +112,44 @@ TEST_F(DemoGameProgramTest, FirstLevelWonByDragsOpensTheSecondLevelAfterARestart
     EXPECT_GT(open.g, open.b + 20);
     EXPECT_LT(std::abs(locked.r - locked.g), 30);
     EXPECT_LT(locked.g, 140);
+    EXPECT_FALSE(scriptErrors()) << log_;
+}
+
+TEST_F(DemoGameProgramTest, EscapeOpensThePauseDialogOnTheLevelAndClosesItAgain) {
+    const std::string playing = path("playing.png"), paused = path("paused.png"), resumed = path("resumed.png");
+    const std::string script =
+        "0 move 640 900\n"
+        "150 click 440 470\n"
+        "400 click 540 820\n"
+        "700 screenshot " +
+        playing +
+        "\n"
+        "702 key Escape\n"
+        "760 screenshot " +
+        paused +
+        "\n"
+        "762 key Escape\n"
+        "820 screenshot " +
+        resumed +
+        "\n"
+        "822 quit\n";
+    ASSERT_EQ(play("escape.txt", script), 0) << readWholeFile(path("output.txt"));
+    PngPicture before, during, after;
+    ASSERT_TRUE(readPngPicture(playing, before));
+    ASSERT_TRUE(readPngPicture(paused, during));
+    ASSERT_TRUE(readPngPicture(resumed, after));
+    // Board cells beside the dialog and the backdrop: the shade darkens
+    // them while paused, and they are as before once the dialog is gone.
+    const Point2 probes[] = {{360, 520}, {900, 740}, {150, 150}};
+    for (const Point2& p : probes) {
+        const Rgb a = rgb(before.at(p.x, p.y)), b = rgb(during.at(p.x, p.y)), c = rgb(after.at(p.x, p.y));
+        EXPECT_LT(b.r + b.g + b.b, (a.r + a.g + a.b) * 6 / 10) << p.x << "," << p.y;
+        EXPECT_LT(std::abs((c.r + c.g + c.b) - (a.r + a.g + a.b)), 12) << p.x << "," << p.y;
+    }
+    // The dialog is in the paused frame only: its middle differs from the
+    // board below it.
+    const Rgb panel = rgb(during.at(640, 470)), board = rgb(after.at(640, 470));
+    EXPECT_GT(std::abs(panel.r - board.r) + std::abs(panel.g - board.g) + std::abs(panel.b - board.b), 40);
     EXPECT_FALSE(scriptErrors()) << log_;
 }
 

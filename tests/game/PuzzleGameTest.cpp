@@ -25,7 +25,7 @@ Point cell(int column, int row) { return {344 + column * 96 + 48, 184 + row * 96
 Point traySlot(int slot) { return {1080, 300 + (slot - 1) * 180}; }
 
 // DirectInput codes of the keys the tests type.
-constexpr int kKeyA = 30, kKeyN = 49, kKeyReturn = 28;
+constexpr int kKeyA = 30, kKeyN = 49, kKeyReturn = 28, kKeyEscape = 1;
 
 class PuzzleGameTest : public ::testing::Test {
 protected:
@@ -253,6 +253,31 @@ TEST_F(PuzzleGameTest, PauseHoldsThePlayAndRestartDealsTheLevelAgain) {
     drag(traySlot(1), cell(0, 0));
     EXPECT_EQ(lua("Play.moves"), "9");
     EXPECT_NE(lua("getComponentIdFromDropTargetGrid('BOARD', 0, 0)"), "");
+}
+
+TEST_F(PuzzleGameTest, EscapeTogglesThePauseOnTheLevelOnly) {
+    startGame();
+    key(kKeyEscape);
+    frames(20);
+    EXPECT_EQ(rootId(), "SCREEN_TITLE");
+    EXPECT_EQ(lua("Paused"), "nil");
+    playFirstLevel();
+
+    key(kKeyEscape);
+    frames(3);
+    ASSERT_EQ(lua("isComponentVisible('SCREEN_PAUSE')"), "true");
+    // The release of Escape does not close it again; the board takes no drag.
+    key(-kKeyEscape);
+    drag(traySlot(1), cell(2, 2));
+    EXPECT_EQ(lua("Paused"), "true");
+    EXPECT_EQ(lua("Play.moves"), "10");
+
+    key(kKeyEscape);
+    frames(3);
+    EXPECT_EQ(lua("isComponentVisible('SCREEN_PAUSE')"), "false");
+    drag(traySlot(1), cell(2, 2));
+    EXPECT_EQ(lua("Play.moves"), "9");
+    EXPECT_NE(lua("getComponentIdFromDropTargetGrid('BOARD', 2, 2)"), "");
 }
 
 TEST_F(PuzzleGameTest, OneClickRunsOneActionAndSoundsAreFoundByName) {

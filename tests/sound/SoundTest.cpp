@@ -560,6 +560,46 @@ protected:
     }
 };
 
+TEST_F(MusicTest, CategoryVolumesMultiplyTheRequestedGainOnce) {
+    // Sound 0 is played as the music, sound 1 as an effect, sound 2 as
+    // the music first and then, once it has ended, as an effect.
+    struct Case {
+        const char* what;
+        float music, effects, gain;
+        int expectedMusic, expectedEffect;
+    } cases[] = {
+        {"full volumes", 1.0f, 1.0f, 1.0f, 0, 0},
+        {"half music, quarter effects", 0.5f, 0.25f, 1.0f, -2000, -3000},
+        {"quieter request", 0.5f, 0.5f, 0.5f, -3000, -3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stopAllSounds();
+        run(0.1);
+        setCategoryVolumes(c.music, c.effects);
+        playMusic(0, true, c.gain);
+        playEffect(1, false, c.gain, 0.0f);
+        EXPECT_EQ(soundVoiceVolume(0), c.expectedMusic);
+        EXPECT_EQ(soundVoiceVolume(1), c.expectedEffect);
+    }
+    // A change while the music plays reaches it at once, once.
+    setCategoryVolumes(0.75f, 0.5f);
+    EXPECT_EQ(soundVoiceVolume(0), -2500);
+    EXPECT_EQ(soundVoiceVolume(1), -3000);
+
+    // The music of a moment ago plays as an effect at the effects volume.
+    stopAllSounds();
+    run(0.1);
+    setCategoryVolumes(1.0f, 0.5f);
+    const int jingle = add("music/jingle.ogg", effectClip().ogg);
+    playMusic(jingle, false, 1.0f);
+    EXPECT_EQ(soundVoiceVolume(jingle), 0);
+    run(0.5);
+    ASSERT_EQ(currentMusicId(), -1);
+    playEffect(jingle, false, 1.0f, 0.0f);
+    EXPECT_EQ(soundVoiceVolume(jingle), -2000);
+}
+
 TEST_F(MusicTest, ANewMusicWaitsFor39FramesOfFadeFromFullVolume) {
     playMusic(0, true, 1.0f);
     run(0.1);

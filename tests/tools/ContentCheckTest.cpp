@@ -199,6 +199,8 @@ const Mistake kMistakes[] = {
      "<LUA>\nsoundEvent(\"SFX_HOVER\"\n</LUA>", Diagnostic::Error, "Lua syntax error", nullptr, "</LUA>"},
     {"script function called in XML that no script defines", "levels/a/a.xml", "soundEvent(\"SFX_HOVER\")",
      "soundEvnt(\"SFX_HOVER\")", Diagnostic::Warning, "calls the function soundEvnt", nullptr, "soundEvnt"},
+    {"undefined function called after joining texts", "levels/a/a.xml", "soundEvent(\"SFX_HOVER\")",
+     "soundEvent(\"SFX_\" .. hoverNam())", Diagnostic::Warning, "calls the function hoverNam", nullptr, "hoverNam"},
     {"script changes to a screen that is not described", "global/game.lua", "transitionInScreen(\"SCREEN_B\")",
      "transitionInScreen(\"SCREEN_BB\")", Diagnostic::Error,
      "transitionInScreen: screen \"SCREEN_BB\" is not described in initStart/veskinit.xml (did you mean \"SCREEN_B\"?)",

@@ -211,4 +211,19 @@ TEST_F(LoadingTest, TemplatesGiveChildrenAndNonDefaultAttributes) {
     EXPECT_NE(copy->childAt(0), component("face")) << "a copy, registered after the template's own";
 }
 
+TEST_F(LoadingTest, ABorderPanelTemplateStandsAloneAtTheTopOfAFile) {
+    content.add("levels/main/templates.xml", R"(<VESK>
+        <BORDERPANEL id="dialogPanel" width="320" height="90" colour="0x2A5A70" cornerImage="corner.png"
+                     sideImage="side.png"/></VESK>)");
+    startWithScreen(R"(<BORDERPANEL id="dialog" x="400" y="300"><TEMPLATE id="dialogPanel"/></BORDERPANEL>)");
+    VeskComponent* stand = component("dialogPanel", VeskTypeBorderPanel);
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->parent(), nullptr) << "not part of any screen";
+    VeskComponent* dialog = component("dialog", VeskTypeBorderPanel);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->width(), 320);
+    EXPECT_EQ(dialog->height(), 90);
+    EXPECT_EQ(dialog->colour(), 0x2A5A70u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // with their timing, component transitions, modal locks and the tooltip.
 
 #include "SceneFixture.h"
+#include "platform/Log.h"
 #include "vesk/VeskAnimation.h"
 #include "vesk/components/VeskText.h"
 
@@ -106,6 +107,27 @@ TEST_F(RoutingTest, ReturnReachesEveryComponentVisibleOrNot) {
     clearLog();
     engine->keyPressed(28);
     EXPECT_EQ(log(), "screen;image;");
+}
+
+TEST_F(RoutingTest, KeyPressesReachTheKeyPressedScriptFunction) {
+    // A text input on the screen keeps its typing; the script hears every
+    // press, Escape and Return included, but no release.
+    startWithScreen(R"(<TEXTINPUT id="name" maxlength="8"/>)");
+    engine->runScript("function keyPressed(code) note(code) end");
+    clearLog();
+    for (int code : {1, -1, 28, -28, 30}) engine->keyPressed(code);
+    engine->runScript("note(getText('name'))");
+    EXPECT_EQ(log(), "1;28;30;A;");
+}
+
+TEST_F(RoutingTest, KeysWithoutAKeyPressedFunctionLogNoScriptError) {
+    std::vector<std::string> lines;
+    setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    startWithScreen("");
+    engine->keyPressed(1);
+    engine->keyPressed(57);
+    setLogSink(nullptr);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("keyPressed"), std::string::npos) << line;
 }
 
 TEST_F(RoutingTest, RectangleCaptureCopiesTheRectangleText) {

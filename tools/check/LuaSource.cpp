@@ -80,6 +80,12 @@ std::vector<Token> tokenize(const std::string& text, int firstLine) {
             while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
             tokens.push_back({Token::Number, text.substr(i, j - i), line});
             i = j;
+        } else if (c == '.' && i + 1 < text.size() && text[i + 1] == '.') {
+            // ".." (joining texts) and "..." are operators of their own: a
+            // name after them is not a field.
+            const size_t length = i + 2 < text.size() && text[i + 2] == '.' ? 3 : 2;
+            tokens.push_back({Token::Symbol, text.substr(i, length), line});
+            i += length;
         } else {
             tokens.push_back({Token::Symbol, std::string(1, c), line});
             ++i;

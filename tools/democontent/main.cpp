@@ -99,6 +99,19 @@ Picture cursor(uint32_t colour) {
     return p;
 }
 
+// The pointer over a piece that can be picked up: a round grip whose
+// centre is where the pointer points (the cursor's handle is top-left, so
+// the grip is drawn around the picture's corner region).
+Picture handCursor() {
+    Picture p(40, 48);
+    p.fillTriangle(1, 1, 1, 40, 30, 30, 0x1B2430);
+    p.fillTriangle(4, 7, 4, 33, 23, 27, 0x90F0A8);
+    p.fillCircle(27, 33, 11, 0x1B2430);
+    p.fillCircle(27, 33, 8, 0xFFFFFF);
+    p.fillCircle(27, 33, 4, 0x90F0A8);
+    return p;
+}
+
 // An opaque framed panel.
 Picture panel() {
     Picture p(480, 240);
@@ -521,6 +534,7 @@ int main(int argc, char** argv) {
     savePicture(images + "/button_small_down.png", smallButton(0x1F5D69, 0xF2C14E));
     savePicture(images + "/cursor.png", cursor(0xFFFFFF));
     savePicture(images + "/cursor_down.png", cursor(0xF2C14E));
+    savePicture(images + "/cursor_hand.png", handCursor());
     savePicture(atlasImages + "/gem_red.png", gem(0xD8434A));
     savePicture(atlasImages + "/gem_blue.png", gem(0x3C7BD8));
     savePicture(atlasImages + "/star.png", star(0xF4C430));
