@@ -84,8 +84,13 @@ void GameEngine::startUp() {
         content->addFolder(folder);
     }
 
-    // Fonts live until the process ends.
+    // Fonts live until the process ends: "s", and the body font "b" when the
+    // content describes one.
     new GfxFont("s", -10, -4);
+    if (char* body = content->readBuffer("initStart/b_font.xml")) {
+        new GfxFont("b", -10, -4, body);
+        delete[] body;
+    }
 
     content->queueRequest("DXT3_ImgAtlas.iaf");
     content->queueRequest("DXT1_ImgAtlas.iaf");

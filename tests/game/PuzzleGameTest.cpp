@@ -12,6 +12,7 @@
 #include "game/VeskGameScene.h"
 #include "platform/Log.h"
 #include "script/LuaVM.h"
+#include "text/GfxFont.h"
 #include "vesk/VeskEngine.h"
 #include "vesk/VeskScreen.h"
 
@@ -278,6 +279,17 @@ TEST_F(PuzzleGameTest, EscapeTogglesThePauseOnTheLevelOnly) {
     drag(traySlot(1), cell(2, 2));
     EXPECT_EQ(lua("Play.moves"), "9");
     EXPECT_NE(lua("getComponentIdFromDropTargetGrid('BOARD', 2, 2)"), "");
+}
+
+TEST_F(PuzzleGameTest, TheBodyFontStandsBesideTheHeadingFont) {
+    startGame();
+    GfxFont* heading = GfxFont::findFont("s");
+    GfxFont* body = GfxFont::findFont("b");
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(body, nullptr) << "the content describes initStart/b_font.xml";
+    EXPECT_EQ(body->glyphCount(), heading->glyphCount());
+    // The regular weight is narrower than the bold one at the same size.
+    for (char c : {'m', 'W', 'o'}) EXPECT_LT(body->charWidth(c), heading->charWidth(c)) << c;
 }
 
 TEST_F(PuzzleGameTest, OneClickRunsOneActionAndSoundsAreFoundByName) {

@@ -12,6 +12,7 @@
 #include "RecordingGraphicsTest.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ImageDecoders.h"
 #include "platform/Log.h"
 #include "resources/ResourceManager.h"
 #include "sound/Sound.h"
@@ -80,6 +81,61 @@ TEST_F(Wired, AtlasPicturesShareTheirPageTextureAndLeaveWithTheManager) {
     EXPECT_EQ(ImageCache::find("images\\a.png"), nullptr);
     EXPECT_EQ(ImageCache::find("images\\b.png"), nullptr);
     EXPECT_EQ(ImageCache::count(), before);
+}
+
+TEST_F(Wired, DdsAtlasPagesHoldThePixelsOfPngPagesAndLoad) {
+    // Pictures with straight, translucent and transparent pixels, packed
+    // twice: once onto PNG pages, once onto DDS pages.
+    std::vector<AtlasTool::Picture> pictures;
+    const uint32_t colours[] = {0xff204080u, 0x80ff8000u, 0x01fffffeu, 0xffffffffu};
+    for (int i = 0; i < 4; ++i) {
+        AtlasTool::Rgba image;
+        image.width = 9 + 5 * i;
+        image.height = 20 - 3 * i;
+        image.pixels.assign(static_cast<size_t>(image.width) * image.height, colours[i]);
+        image.pixels[0] = 0xff000000u | static_cast<uint32_t>(i);  // a corner of its own
+        pictures.push_back({"images\\p" + std::to_string(i) + ".png", image});
+    }
+    AtlasTool::PackOptions options;
+    options.pageSize = 32;
+    AtlasTool::PackedAtlas asPng, asDds;
+    std::string error;
+    ASSERT_TRUE(AtlasTool::packPictures(pictures, options, asPng, error)) << error;
+    options.pageFormat = AtlasTool::PageFormat::Dds;
+    ASSERT_TRUE(AtlasTool::packPictures(pictures, options, asDds, error)) << error;
+    ASSERT_EQ(asDds.pages.size(), asPng.pages.size());
+    ASSERT_GE(asDds.pages.size(), 2u);
+    for (size_t p = 0; p < asDds.pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const std::vector<uint8_t>& dds = asDds.pages[p];
+        ASSERT_TRUE(isDds(dds.data(), dds.size()));
+        DdsLevel level;
+        ASSERT_TRUE(parseDds(dds.data(), dds.size(), level));
+        DecodedPixels fromDds;
+        ASSERT_TRUE(convertDds32(dds.data(), dds.size(), level, fromDds));
+        AtlasTool::Rgba fromPng;
+        ASSERT_TRUE(AtlasTool::decodePng(asPng.pages[p], fromPng, error)) << error;
+        EXPECT_EQ(fromDds.width, fromPng.width);
+        EXPECT_EQ(fromDds.height, fromPng.height);
+        EXPECT_EQ(fromDds.pixels, fromPng.pixels);
+    }
+
+    // The resource manager makes pages and pictures of the DDS atlas.
+    BundleWriter writer;
+    writer.add("DXT1_ImgAtlas.iaf", asDds.encode(), Storage::stored);
+    game.writeBundle("res", writer);
+    ResourceManager manager;
+    manager.setBundle("res");
+    manager.queueRequest("DXT1_ImgAtlas.iaf");
+    manager.start();
+    while (manager.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(manager.atlasPageCount(), static_cast<int>(asDds.pages.size()));
+    for (const AtlasTool::Picture& picture : pictures) {
+        Image* image = ImageCache::find(picture.name.c_str());
+        ASSERT_NE(image, nullptr) << picture.name;
+        EXPECT_NE(image->texture(), nullptr) << picture.name;
+        EXPECT_EQ(image->width(), picture.image.width);
+    }
 }
 
 TEST_F(Wired, SoundAtlasIdsContinueAfterLooseSounds) {

@@ -212,7 +212,7 @@ const Mistake kMistakes[] = {
     {"level folder that does not exist", "initStart/veskinit.xml", "levels/b/", "levels/c/", Diagnostic::Error,
      "LOADPATH folder \"levels/c/\" holds no content files", nullptr, "levels/c/"},
     {"a font the game does not create", "levels/a/a.xml", "font=\"s\"", "font=\"big\"", Diagnostic::Error,
-     "the game creates only \"s\"", "initStart/big_font.xml", nullptr},
+     "the game creates only \"s\" and \"b\"", "initStart/big_font.xml", nullptr},
     {"absent font description", "initStart/s_font.xml", "", "", Diagnostic::Error, "missing", nullptr, nullptr, true},
     {"absent glyph picture", "fonts/fontImages/s1.png", "", "", Diagnostic::Error, "first s1.png",
      "initStart/s_font.xml", nullptr, true},

@@ -50,6 +50,34 @@ bool decodePng(const std::vector<uint8_t>& bytes, Rgba& image, std::string& erro
     return true;
 }
 
+std::vector<uint8_t> encodeDds(const Rgba& image) {
+    constexpr size_t kHeaderSize = 128;
+    const size_t pixelCount = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<uint8_t> out(kHeaderSize + pixelCount * 4, 0);
+    auto put32 = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'D';
+    out[1] = 'D';
+    out[2] = 'S';
+    out[3] = ' ';
+    put32(4, 124);                             // header size
+    put32(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
+    put32(12, static_cast<uint32_t>(image.height));
+    put32(16, static_cast<uint32_t>(image.width));
+    put32(20, static_cast<uint32_t>(image.width) * 4);  // bytes per row
+    put32(76, 32);                                      // pixel format size
+    put32(80, 0x40 | 0x1);                              // RGB with alpha
+    put32(88, 32);                                      // bits per pixel
+    put32(92, 0x00FF0000);                              // red, green, blue, alpha masks
+    put32(96, 0x0000FF00);
+    put32(100, 0x000000FF);
+    put32(104, 0xFF000000);
+    put32(108, 0x1000);  // a texture
+    for (size_t i = 0; i < pixelCount && i < image.pixels.size(); ++i) put32(kHeaderSize + i * 4, image.pixels[i]);
+    return out;
+}
+
 std::vector<uint8_t> encodePng(const Rgba& image) {
     png_image png;
     memset(&png, 0, sizeof png);
@@ -193,7 +221,8 @@ bool packPictures(const std::vector<Picture>& pictures, const PackOptions& optio
         rowHeight = std::max(rowHeight, item.height + pad);
     }
     atlas.pages.clear();
-    for (const Rgba& page : pages) atlas.pages.push_back(encodePng(page));
+    for (const Rgba& page : pages)
+        atlas.pages.push_back(options.pageFormat == PageFormat::Dds ? encodeDds(page) : encodePng(page));
     return true;
 }
 

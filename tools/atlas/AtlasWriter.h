@@ -55,13 +55,22 @@ struct Picture {
     Rgba image;
 };
 
+// How a page is stored: a PNG file, or a DDS file of uncompressed 32-bit
+// pixels (8 bits each of alpha, red, green and blue; no mipmaps).
+enum class PageFormat { Png, Dds };
+
+// A DDS file of the picture's pixels, top row first, as the engine's
+// picture decoder reads them.
+std::vector<uint8_t> encodeDds(const Rgba& image);
+
 struct PackOptions {
     int pageSize = 1024;  // pages are square, a power of two
     int padding = 1;      // transparent pixels between pictures
+    PageFormat pageFormat = PageFormat::Png;
 };
 
 struct PackedAtlas {
-    std::vector<std::vector<uint8_t>> pages;  // PNG files
+    std::vector<std::vector<uint8_t>> pages;  // PNG or DDS files
     std::vector<ImageAtlasEntry> entries;     // in the pictures' order
     std::vector<uint8_t> encode() const { return encodeImageAtlas(pages, entries); }
 };

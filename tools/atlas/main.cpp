@@ -15,8 +15,10 @@ namespace {
 const char* usageText =
     "usage:\n"
     "  atlastool images <folder> <atlas> [--prefix P] [--page-size N] [--padding N] [--pages-dir D]\n"
+    "                  [--dds-pages]\n"
     "      every .png below <folder>; entries are named P + relative path with backslashes\n"
-    "      (e.g. --prefix 'images\\'); --pages-dir also writes each page as page<i>.png\n"
+    "      (e.g. --prefix 'images\\'); --pages-dir also writes each page as page<i>.png;\n"
+    "      --dds-pages stores the pages as uncompressed 32-bit DDS files instead of PNG\n"
     "  atlastool sounds <folder> <atlas> [--prefix P]\n"
     "      every .ogg below <folder>, in name order\n";
 
@@ -68,6 +70,8 @@ int images(int argc, char** argv) {
                 fprintf(stderr, "atlastool: page size must be a power of two from 16 to 8192\n");
                 return 2;
             }
+        } else if (!strcmp(argv[i], "--dds-pages")) {
+            options.pageFormat = AtlasTool::PageFormat::Dds;
         } else if (!strcmp(argv[i], "--padding") && hasValue) {
             if (!parseNumber(argv[++i], 0, 64, options.padding)) {
                 fprintf(stderr, "atlastool: padding must be 0..64\n");
@@ -110,7 +114,9 @@ int images(int argc, char** argv) {
     if (!pagesDir.empty()) {
         std::filesystem::create_directories(pagesDir);
         for (size_t i = 0; i < atlas.pages.size(); ++i)
-            writeFile(pagesDir + "/page" + std::to_string(i) + ".png", atlas.pages[i]);
+            writeFile(pagesDir + "/page" + std::to_string(i) +
+                          (options.pageFormat == AtlasTool::PageFormat::Dds ? ".dds" : ".png"),
+                      atlas.pages[i]);
     }
     printf("%zu pictures on %zu pages written to %s\n", pictures.size(), atlas.pages.size(), argv[3]);
     return 0;

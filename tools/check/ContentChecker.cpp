@@ -20,7 +20,7 @@ using Xml = rapidxml::xml_node<char>;
 using K = VeskValueKind;
 
 // Bitmap fonts the game shell creates; a text naming another font stays empty.
-const char* const kGameFonts[] = {"s"};
+const char* const kGameFonts[] = {"s", "b"};
 
 const char* const kAtlasNames[] = {"DXT1_ImgAtlas.iaf", "DXT3_ImgAtlas.iaf", "SndAtlas.saf"};
 
@@ -703,7 +703,7 @@ void ContentChecker::checkFonts() {
         if (!created) {
             report(Diagnostic::Error, tree_.originOf("initStart/" + font + "_font.xml"), 0,
                    "texts name the bitmap font \"" + font +
-                       "\", but the game creates only \"s\": those texts stay "
+                       "\", but the game creates only \"s\" and \"b\": those texts stay "
                        "empty");
             continue;
         }
