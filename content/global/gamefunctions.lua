@@ -117,10 +117,16 @@ function armButton(id)
   if buttonActions[id] or string.match(id, "^NODE_%d+$") then ArmedButton = id end
 end
 
+-- The mouse must still be on the button's picture, its first child. (A
+-- button's own hit area is that of whichever child moved last, a star or a
+-- label on the map's level buttons, so it is not asked.)
 function releaseButton()
   local id = ArmedButton
   ArmedButton = nil
-  if id and isPointInsideComponent(id, getCursorX(), getCursorY()) then onButton(id) end
+  if id == nil then return end
+  local picture = getComponentChildId(id, 0)
+  if picture == "" then picture = id end
+  if isPointInsideComponent(picture, getCursorX(), getCursorY()) then onButton(id) end
 end
 
 function onButton(id)

@@ -281,6 +281,23 @@ TEST_F(PuzzleGameTest, EscapeTogglesThePauseOnTheLevelOnly) {
     EXPECT_NE(lua("getComponentIdFromDropTargetGrid('BOARD', 2, 2)"), "");
 }
 
+TEST_F(PuzzleGameTest, AnOpenLevelOnTheMapStartsItsStoryAndALockedOneRefuses) {
+    startGame();
+    lua("(function() SaveData.unlocked = 4 end)()");
+    click({440, 575});  // Levels
+    ASSERT_TRUE(waitForScreen("SCREEN_MAP"));
+    lua("(function() local play = soundEvent; soundEvent = function(name, ...) "
+        "LastSound = name; return play(name, ...) end end)()");
+    click({1040, 580});  // level 6, locked: the refuse sound, and the map stays
+    frames(40, 0.05);
+    EXPECT_EQ(lua("LastSound"), "SFX_REFUSE");
+    EXPECT_EQ(rootId(), "SCREEN_MAP");
+    click({620, 260});  // level 4, open, on its number
+    ASSERT_TRUE(waitForScreen("SCREEN_STORY")) << rootId();
+    EXPECT_EQ(lua("CurrentLevel"), "4");
+    EXPECT_EQ(lua("getText('STORY_HEADING')"), "Level 4: Quick Hands");
+}
+
 TEST_F(PuzzleGameTest, TheBodyFontStandsBesideTheHeadingFont) {
     startGame();
     GfxFont* heading = GfxFont::findFont("s");
