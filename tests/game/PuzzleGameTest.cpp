@@ -1,6 +1,7 @@
 // The demo game played end to end in-process on the content the build lays
 // out: menus, the first level won and lost by drags at design coordinates,
 // the pause dialog, the save game across restarts and the high-score name.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,7 +11,9 @@
 
 #include "ShellTestSupport.h"
 #include "game/VeskGameScene.h"
+#include "graphics/Graphics.h"
 #include "platform/Log.h"
+#include "platform/gfx/GfxRecordingDevice.h"
 #include "script/LuaVM.h"
 #include "text/GfxFont.h"
 #include "vesk/VeskEngine.h"
@@ -296,6 +299,55 @@ TEST_F(PuzzleGameTest, AnOpenLevelOnTheMapStartsItsStoryAndALockedOneRefuses) {
     ASSERT_TRUE(waitForScreen("SCREEN_STORY")) << rootId();
     EXPECT_EQ(lua("CurrentLevel"), "4");
     EXPECT_EQ(lua("getText('STORY_HEADING')"), "Level 4: Quick Hands");
+}
+
+// The right end (largest x) of the untextured vertices of one colour in
+// the last frame, or -1 when there are none.
+float rightEndOf(uint32_t rgb) {
+    auto* device = static_cast<GfxRecordingDevice*>(Graphics::device());
+    float right = -1;
+    for (const GfxRecordingDevice::DrawCall& call : device->drawCalls()) {
+        if (call.texture) continue;
+        for (const GfxVertex& v : call.vertices)
+            if ((v.colour & 0xFFFFFF) == rgb) right = std::max(right, v.x);
+    }
+    return right;
+}
+
+TEST_F(PuzzleGameTest, TheShellDrawsThePieceTimerAsFullAsTheScriptsSay) {
+    constexpr uint32_t kGold = 0xF2C14E, kRed = 0xE0404A;
+    startGame();
+    lua("(function() SaveData.unlocked = 6; CurrentLevel = 4; goToScreen('SCREEN_LEVEL') end)()");
+    ASSERT_TRUE(waitForScreen("SCREEN_LEVEL"));
+    ASSERT_EQ(lua("Play.level.timer"), "10");
+    auto* device = static_cast<GfxRecordingDevice*>(Graphics::device());
+    // The time left as a share of the piece's time; a frame of no time
+    // draws it.
+    auto drawnWith = [&](double share) {
+        lua("(function() Play.timeLeft = Play.level.timer * " + std::to_string(share) + " end)()");
+        device->clearRecords();
+        frame(0.0);
+    };
+    drawnWith(1.0);
+    const float full = rightEndOf(kGold);
+    drawnWith(0.75);
+    const float threeQuarters = rightEndOf(kGold);
+    drawnWith(0.5);
+    const float half = rightEndOf(kGold);
+    ASSERT_GT(full - half, 100) << "half the bar is gone";
+    EXPECT_NEAR(full - half, 2 * (full - threeQuarters), 2.0);
+    // Near the end the bar turns red.
+    drawnWith(0.2);
+    EXPECT_EQ(rightEndOf(kGold), -1);
+    EXPECT_GT(rightEndOf(kRed), 0);
+    EXPECT_LT(rightEndOf(kRed), half);
+
+    // Level 1 has no timer: nothing of it is drawn.
+    lua("(function() CurrentLevel = 1; setupLevel(1) end)()");
+    device->clearRecords();
+    frame(0.0);
+    EXPECT_EQ(rightEndOf(kGold), -1);
+    EXPECT_EQ(rightEndOf(kRed), -1);
 }
 
 TEST_F(PuzzleGameTest, TheBodyFontStandsBesideTheHeadingFont) {
