@@ -264,6 +264,12 @@ end
 
 -- A new line rises from the bottom every 1.6 seconds, fading in and out.
 function creditsUpdate(dt)
+  -- A line whose rise has ended leaves: it would stay at the top and pile
+  -- up under the lines that arrive there later.
+  for i = 1, CREDIT_LINES do
+    local id = "CREDIT_" .. i
+    if not isBeingControlled(id) then setComponentAlpha(id, 0) end
+  end
   CreditClock = CreditClock + dt
   if CreditClock >= 1.6 then
     CreditClock = 0
