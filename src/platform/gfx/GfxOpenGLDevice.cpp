@@ -326,6 +326,10 @@ bool GlDevice::uploadTexture(GfxTexture* texture, const void* data, size_t size)
     return texture && static_cast<GlTexture*>(texture)->upload(data, size);
 }
 
+bool GlDevice::adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) {
+    return texture && static_cast<GlTexture*>(texture)->adopt(std::move(pixels));
+}
+
 bool GlDevice::lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) {
     return texture && static_cast<GlTexture*>(texture)->lock(out, readOnly);
 }

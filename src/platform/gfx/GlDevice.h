@@ -111,6 +111,7 @@ public:
     void releaseTexture(GfxTexture* texture) override;
     bool supportsFormat(GfxFormat format) const override { return format == GfxFormat::ARGB8 || s3tc_; }
     bool uploadTexture(GfxTexture* texture, const void* data, size_t size) override;
+    bool adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) override;
     bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) override;
     void unlockTexture(GfxTexture* texture) override;
     void setTexture(GfxTexture* texture) override { texture_ = static_cast<GlTexture*>(texture); }
