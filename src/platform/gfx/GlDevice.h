@@ -157,7 +157,7 @@ private:
     int vertexCapacity_ = 0;
     // CPU copy of the vertex buffer: batches are written here, uploaded at
     // unlock and read back when looking for quads to draw as sprites.
-    std::vector<GfxVertex> mirror_;
+    std::unique_ptr<GfxVertex[]> mirror_;
     int lockFirst_ = 0, lockCount_ = 0;
     bool lockDiscard_ = false;
     // The last unlocked range goes to the GPU only when triangles are drawn
