@@ -7,22 +7,31 @@
 // SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy.
 //
 //   bench_startup [runs]   (each run is a fresh process)
+//   bench_startup --level-board [frames]
+//       after the title, goes to the first level's board (the game's
+//       busiest screen) and prints the CPU time of its frames: update and
+//       paint together, and the paint alone.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchArgs.h"
 #include "app/Platform.h"
 #include "game/GameSession.h"
+#include "game/VeskGameScene.h"
+#include "script/LuaVM.h"
 
 namespace {
 
@@ -57,6 +66,25 @@ long peakResidentKilobytes() {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU seconds of the calling thread (the rasteriser's own threads are not
+// counted; this is our work and the driver's on the drawing thread).
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// What the level-board mode measures: frames after the screen change are
+// skipped while the transition runs, then `frames` frames are timed.
+struct BoardRun {
+    int frames = 0;  // 0: no level-board stage
+    int skip = 120;
+    int seen = 0;
+    std::vector<double> frameMs, paintMs;
+    std::string screen;  // the screen shown at the end
+    double paintStart = 0;
+};
+
 // Nanoseconds of the steady clock now (stored in atomics: the loader thread
 // writes some of them).
 int64_t nowNs() {
@@ -75,7 +103,8 @@ struct TitleReached {
 // stages on the way.
 class BenchEngine : public GameEngine {
 public:
-    BenchEngine(ShellOptions options, TitleReached& reached) : GameEngine(std::move(options)), reached_(reached) {}
+    BenchEngine(ShellOptions options, TitleReached& reached, BoardRun& board)
+        : GameEngine(std::move(options)), reached_(reached), board_(board) {}
     void startUp() override {
         GameEngine::startUp();
         reached_.startUpDone = nowNs();
@@ -86,6 +115,10 @@ public:
         reached_.loadEnd = nowNs();
     }
     void frame() override {
+        if (reached_.done && board_.frames > 0) {
+            boardFrame();
+            return;
+        }
         const int64_t start = nowNs();
         if (reached_.firstFrameStart == 0) reached_.firstFrameStart = start;
         const bool beforeTitle = gameFramesDrawn() == 0;
@@ -94,18 +127,54 @@ public:
             reached_.done = true;
             reached_.titleFrameStart = start;
             reached_.firstGameFrame = Clock::now();
+            if (board_.frames == 0) {
+                quitApplication();
+            } else if (LuaVM* host = LuaVM::instance()) {
+                host->runString("CurrentLevel = 1 goToScreen(\"SCREEN_LEVEL\")");
+            }
+        }
+    }
+    void paintContents(Graphics& g) override {
+        const double start = threadCpuSeconds();
+        GameEngine::paintContents(g);
+        board_.paintStart = threadCpuSeconds() - start;
+    }
+
+private:
+    void boardFrame() {
+        const double start = threadCpuSeconds();
+        GameEngine::frame();
+        const double frameSeconds = threadCpuSeconds() - start;
+        if (++board_.seen <= board_.skip) return;
+        board_.frameMs.push_back(frameSeconds * 1000.0);
+        board_.paintMs.push_back(board_.paintStart * 1000.0);
+        if (int(board_.frameMs.size()) >= board_.frames) {
+            if (auto* game = dynamic_cast<VeskGameScene*>(scene()))
+                board_.screen = game->engine().currentScreenId().c_str();
             quitApplication();
         }
     }
 
-private:
     TitleReached& reached_;
+    BoardRun& board_;
 };
 
 // Milliseconds from a to b, or -1 when either was not reached.
 double stageMs(int64_t a, int64_t b) { return a > 0 && b > 0 ? double(b - a) / 1e6 : -1.0; }
 
-int runOnce() {
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? -1 : sum / double(values.size());
+}
+
+int runOnce(int boardFrames) {
     const auto mainEntered = Clock::now();
     const int64_t mainNs = nowNs();
     const double beforeMain = secondsSinceProcessStart();
@@ -115,6 +184,8 @@ int runOnce() {
     setenv("XDG_CONFIG_HOME", configDir, 1);
 
     TitleReached reached;
+    BoardRun board;
+    board.frames = boardFrames;
     GameSessionOptions options;
     options.singleInstance = false;
     options.enterPlayerFolder = false;
@@ -122,9 +193,9 @@ int runOnce() {
     options.shell.fadeInSeconds = 0;
     options.shell.holdSeconds = 0;
     options.shell.fadeOutSeconds = 0;
-    options.makeShell = [&reached](ShellOptions shell) {
+    options.makeShell = [&reached, &board](ShellOptions shell) {
         reached.shellMade = nowNs();
-        return std::make_unique<BenchEngine>(std::move(shell), reached);
+        return std::make_unique<BenchEngine>(std::move(shell), reached, board);
     };
     GameSession(std::move(options)).run();
 
@@ -134,6 +205,19 @@ int runOnce() {
     if (!reached.done) {
         std::fprintf(stderr, "the title screen was not reached\n");
         return 1;
+    }
+    if (boardFrames > 0) {
+        if (int(board.frameMs.size()) < boardFrames || board.screen != "SCREEN_LEVEL") {
+            std::fprintf(stderr, "the level board ran %zu frames, not %d (screen at the end: %s)\n",
+                         board.frameMs.size(), boardFrames, board.screen.c_str());
+            return 1;
+        }
+        const auto worst = *std::max_element(board.frameMs.begin(), board.frameMs.end());
+        std::printf(
+            "level board, %d frames: update and paint %.3f ms CPU/frame (median %.3f, worst %.3f), paint %.3f ms "
+            "CPU/frame (median %.3f)\n",
+            boardFrames, mean(board.frameMs), median(board.frameMs), worst, mean(board.paintMs), median(board.paintMs));
+        return 0;
     }
     std::printf("start to first title frame: %8.1f ms   peak resident memory: %7.1f MB\n", toTitle * 1000.0,
                 static_cast<double>(peakResidentKilobytes()) / 1024.0);
@@ -158,10 +242,16 @@ int runOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--level-board") == 0) {
+        int frames = 300;
+        if (argc > 3 || (argc > 2 && !readBenchNumber(argv[2], 1, 100000, frames)))
+            return benchUsage(argv[0], "[runs 1..1000] | --level-board [frames 1..100000]");
+        return runOnce(frames);
+    }
     int runs = 5;
     if (argc > 2 || (argc > 1 && !readBenchNumber(argv[1], 1, 1000, runs)))
-        return benchUsage(argv[0], "[runs 1..1000]");
-    if (runs == 1 || getenv("TW_BENCH_STARTUP_CHILD")) return runOnce();
+        return benchUsage(argv[0], "[runs 1..1000] | --level-board [frames 1..100000]");
+    if (runs == 1 || getenv("TW_BENCH_STARTUP_CHILD")) return runOnce(0);
     // Each run is its own process: start-up is what is measured.
     setenv("TW_BENCH_STARTUP_CHILD", "1", 1);
     int failures = 0;
