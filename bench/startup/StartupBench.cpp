@@ -11,12 +11,14 @@
 //       after the title, goes to the first level's board (the game's
 //       busiest screen) and prints the CPU time of its frames: update and
 //       paint together, and the paint alone.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "app/Platform.h"
 #include "game/GameSession.h"
 #include "game/VeskGameScene.h"
+#include "resources/ResourceConsumer.h"
 #include "script/LuaVM.h"
 
 namespace {
@@ -62,6 +65,64 @@ long peakResidentKilobytes() {
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// Resident memory now, by what is mapped: each file (the program, the
+// graphics driver and the other libraries) and the anonymous memory (the
+// heap of the program and of the driver together), largest first, as text.
+std::string residentByMapping() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::vector<std::pair<std::string, long>> totals;
+    std::string line, current = "anonymous";
+    while (std::getline(smaps, line)) {
+        if (line.empty()) continue;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            // "start-end perms offset dev inode [path]"
+            size_t field = 0, pos = 0;
+            while (field < 5 && pos != std::string::npos) {
+                pos = line.find(' ', pos);
+                if (pos != std::string::npos) pos = line.find_first_not_of(' ', pos);
+                ++field;
+            }
+            std::string path = pos == std::string::npos ? "" : line.substr(pos);
+            if (path.empty() || path == "[heap]" || path.rfind("[anon", 0) == 0)
+                current = "anonymous";
+            else if (path[0] == '/')
+                current = path.substr(path.rfind('/') + 1);
+            else
+                current = path;
+            continue;
+        }
+        if (line.rfind("Rss:", 0) != 0) continue;
+        const long kb = std::strtol(line.c_str() + 4, nullptr, 10);
+        auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& t) { return t.first == current; });
+        if (it == totals.end())
+            totals.emplace_back(current, kb);
+        else
+            it->second += kb;
+    }
+    std::sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string text;
+    long rest = 0;
+    for (size_t i = 0; i < totals.size(); ++i) {
+        if (i >= 6) {
+            rest += totals[i].second;
+            continue;
+        }
+        char item[160];
+        std::snprintf(item, sizeof item, "%s%s %.1f", text.empty() ? "" : " | ", totals[i].first.c_str(),
+                      double(totals[i].second) / 1024.0);
+        text += item;
+    }
+    // Of the anonymous memory: what malloc hands out (the program's and the
+    // driver's allocations) and the pictures' pixels (their textures live in
+    // the driver's memory once drawn).
+    const struct mallinfo2 heap = mallinfo2();
+    char item[200];
+    std::snprintf(item, sizeof item, " | the rest %.1f; malloc in use %.1f, of it picture pixels %.1f",
+                  double(rest) / 1024.0, double(heap.uordblks) / 1048576.0,
+                  double(ResourceConsumer::totalUsage("VIDEO_MEM")) / 1048576.0);
+    return text + item;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -96,6 +157,7 @@ int64_t nowNs() {
 struct TitleReached {
     bool done = false;
     Clock::time_point firstGameFrame;
+    std::string resident;  // by mapping, at the title frame
     std::atomic<int64_t> shellMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0}, titleFrameStart{0};
 };
 
@@ -127,6 +189,7 @@ public:
             reached_.done = true;
             reached_.titleFrameStart = start;
             reached_.firstGameFrame = Clock::now();
+            reached_.resident = residentByMapping();
             if (board_.frames == 0) {
                 quitApplication();
             } else if (LuaVM* host = LuaVM::instance()) {
@@ -236,6 +299,7 @@ int runOnce(int boardFrames) {
         stageMs(reached.loadEnd, reached.titleFrameStart),
         std::chrono::duration<double, std::milli>(reached.firstGameFrame.time_since_epoch()).count() -
             double(reached.titleFrameStart.load()) / 1e6);
+    std::printf("  resident at the title frame (MB): %s\n", reached.resident.c_str());
     return 0;
 }
 
