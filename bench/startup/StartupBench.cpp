@@ -245,6 +245,9 @@ int runOnce(int boardFrames) {
     char configDir[] = "/tmp/tw-bench-startup-XXXXXX";
     if (!mkdtemp(configDir)) return 1;
     setenv("XDG_CONFIG_HOME", configDir, 1);
+    // The game reads and writes its save game in the working folder: every
+    // run starts without one and leaves none behind.
+    if (chdir(configDir) != 0) return 1;
 
     TitleReached reached;
     BoardRun board;
@@ -263,6 +266,7 @@ int runOnce(int boardFrames) {
     GameSession(std::move(options)).run();
 
     const double toTitle = std::chrono::duration<double>(reached.firstGameFrame - mainEntered).count() + beforeMain;
+    if (chdir("/") != 0) std::fprintf(stderr, "could not leave %s\n", configDir);
     std::string remove = std::string("rm -rf ") + configDir;
     if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", configDir);
     if (!reached.done) {
