@@ -25,7 +25,9 @@ constexpr float kPi = 3.14159265358979323846f;
 struct DeviceState {
     std::unique_ptr<GfxDevice> device;
     bool vertexBufferReady = false;
-    std::vector<GfxVertex> batch;
+    // Left uninitialised: every vertex is written before it is read, and
+    // memory only becomes resident as far as batches really reach.
+    std::unique_ptr<GfxVertex[]> batch;
     int batchVertices = 0;
     int batchPrimitives = 0;
     GfxPrimitive batchType = GfxPrimitive::TriangleList;
@@ -43,7 +45,7 @@ struct DeviceState {
     uint64_t generation = 0;
     std::thread::id deviceThread;
 
-    DeviceState() : batch(Graphics::kBatchVertices) {}
+    DeviceState() : batch(std::make_unique_for_overwrite<GfxVertex[]>(Graphics::kBatchVertices)) {}
 };
 
 // Never destroyed: images and labels may be released while the process
@@ -343,7 +345,7 @@ void Graphics::flush() {
         mode = GfxLock::Discard;
     }
     if (GfxVertex* dest = device.lockVertices(first, count, mode)) {
-        std::memcpy(dest, s.batch.data(), static_cast<size_t>(count) * sizeof(GfxVertex));
+        std::memcpy(dest, s.batch.get(), static_cast<size_t>(count) * sizeof(GfxVertex));
         device.unlockVertices();
         device.drawPrimitive(s.batchType, first, s.batchPrimitives);
         s.bufferCursor = first + count;
@@ -440,7 +442,7 @@ static GfxVertex* reserveBatch(GfxPrimitive type, int count, int primitives) {
     if (s.batchPrimitives > 0 && (s.batchType != type || s.batchVertices + count > Graphics::kBatchVertices))
         Graphics::flush();
     s.batchType = type;
-    GfxVertex* out = s.batch.data() + s.batchVertices;
+    GfxVertex* out = s.batch.get() + s.batchVertices;
     s.batchVertices += count;
     s.batchPrimitives += primitives;
     return out;

@@ -102,25 +102,27 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
         } else {
             logWarning("image", "Picture %s: DDS data does not decode", name);
         }
-    } else if (!decodePng(bytes, length, pixels)) {
+    } else if (!decodePng(bytes, length, pixels, true)) {
         logWarning("image", "Picture %s does not decode", name);
     }
 
     if (!texture && pixels.width > 0 && pixels.height > 0) {
-        // Padded up to powers of two; the padding stays transparent.
+        // Padded up to powers of two; the padding stays transparent. A PNG
+        // arrives decoded into a buffer of that size already.
         const int tw = nextPowerOfTwo(pixels.width), th = nextPowerOfTwo(pixels.height);
         std::vector<uint32_t> padded;
-        const uint32_t* source = pixels.pixels.data();
-        if (tw != pixels.width || th != pixels.height) {
+        if (pixels.stride == tw && pixels.rows == th) {
+            padded.swap(pixels.pixels);
+        } else {
             padded.assign(size_t(tw) * size_t(th), 0);
             for (int y = 0; y < pixels.height; ++y)
                 std::memcpy(padded.data() + size_t(y) * size_t(tw),
-                            pixels.pixels.data() + size_t(y) * size_t(pixels.width), size_t(pixels.width) * 4);
-            source = padded.data();
+                            pixels.pixels.data() + size_t(y) * size_t(pixels.stride), size_t(pixels.width) * 4);
+            std::vector<uint32_t>().swap(pixels.pixels);
         }
         GraphicsLock lock(graphicsLock());
         texture = createDeviceTexture(tw, th, GfxFormat::ARGB8, GfxTextureKind::Managed);
-        if (texture && !Graphics::device()->uploadTexture(texture, source, size_t(tw) * size_t(th) * 4)) {
+        if (texture && !Graphics::device()->adoptTexturePixels(texture, std::move(padded))) {
             Graphics::device()->releaseTexture(texture);
             texture = nullptr;
         }

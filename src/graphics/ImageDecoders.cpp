@@ -87,7 +87,7 @@ void pngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool decodePng(const uint8_t* bytes, size_t length, DecodedPixels& out) {
+bool decodePng(const uint8_t* bytes, size_t length, DecodedPixels& out, bool powerOfTwoBuffer) {
     if (!isPng(bytes, length)) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) return false;
@@ -97,9 +97,8 @@ bool decodePng(const uint8_t* bytes, size_t length, DecodedPixels& out) {
         return false;
     }
     PngSource source{bytes, length, 0};
-    // Rows are decoded into this buffer; declared before setjmp so the
-    // error path can free it.
-    std::vector<uint8_t>* rows = new std::vector<uint8_t>();
+    // Row pointers into out.pixels; allocated before setjmp so the error
+    // path can free them.
     std::vector<png_bytep>* pointers = new std::vector<png_bytep>();
     bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
@@ -121,19 +120,24 @@ bool decodePng(const uint8_t* bytes, size_t length, DecodedPixels& out) {
         png_set_interlace_handling(png);
         png_read_update_info(png, info);
         if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row size");
-        rows->resize(size_t(w) * h * 4);
+        const int width = static_cast<int>(w), height = static_cast<int>(h);
+        const int stride = powerOfTwoBuffer ? nextPowerOfTwo(width) : width;
+        const int rows = powerOfTwoBuffer ? nextPowerOfTwo(height) : height;
+        out.width = out.height = out.stride = out.rows = 0;
+        out.pixels.assign(size_t(stride) * size_t(rows), 0);
         pointers->resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) (*pointers)[y] = rows->data() + size_t(y) * w * 4;
+        for (png_uint_32 y = 0; y < h; ++y)
+            (*pointers)[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t(y) * size_t(stride));
         png_read_image(png, pointers->data());
-        out.width = static_cast<int>(w);
-        out.height = static_cast<int>(h);
-        out.pixels.resize(size_t(w) * h);
-        std::memcpy(out.pixels.data(), rows->data(), rows->size());
+        out.width = width;
+        out.height = height;
+        out.stride = stride;
+        out.rows = rows;
         ok = true;
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    delete rows;
     delete pointers;
+    if (!ok) std::vector<uint32_t>().swap(out.pixels);
     return ok;
 }
 
@@ -224,8 +228,8 @@ void colourPalette(const uint8_t* block, bool allowThreeColour, uint32_t palette
 
 bool convertDds32(const uint8_t* bytes, size_t length, const DdsLevel& level, DecodedPixels& out) {
     if (level.format != GfxFormat::ARGB8 || level.offset > length || level.size > length - level.offset) return false;
-    out.width = level.width;
-    out.height = level.height;
+    out.width = out.stride = level.width;
+    out.height = out.rows = level.height;
     out.pixels.resize(size_t(level.width) * size_t(level.height));
     const uint8_t* p = bytes + level.offset;
     for (size_t i = 0; i < out.pixels.size(); ++i) {
@@ -240,8 +244,8 @@ bool convertDds32(const uint8_t* bytes, size_t length, const DdsLevel& level, De
 bool decodeDxt(GfxFormat format, const uint8_t* data, size_t size, int width, int height, DecodedPixels& out) {
     if (format == GfxFormat::ARGB8 || width <= 0 || height <= 0 || !data) return false;
     if (size < dxtLevelSize(format, width, height)) return false;
-    out.width = width;
-    out.height = height;
+    out.width = out.stride = width;
+    out.height = out.rows = height;
     out.pixels.assign(size_t(width) * size_t(height), 0);
     const size_t blockBytes = format == GfxFormat::DXT1 ? 8 : 16;
     const int bw = (width + 3) / 4, bh = (height + 3) / 4;

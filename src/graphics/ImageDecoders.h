@@ -17,18 +17,25 @@ constexpr int kMaxPictureSide = 8192;
 // version-2 footer, DDS. False (and -1 x -1) for anything else.
 bool pictureSizeFromHeader(const uint8_t* bytes, size_t length, int& width, int& height);
 
-// 32-bit ARGB pixels, `width` per row, rows top down.
+// 32-bit ARGB pixels, rows top down. The buffer holds `rows` rows of
+// `stride` words: the picture's own size, or a larger texture-sized buffer
+// whose words right of and below the picture are zero (transparent).
 struct DecodedPixels {
     int width = 0;
     int height = 0;
+    int stride = 0;
+    int rows = 0;
     std::vector<uint32_t> pixels;
 };
 
 bool isPng(const uint8_t* bytes, size_t length);
 bool isDds(const uint8_t* bytes, size_t length);
 
-// Decodes a PNG of any colour type into ARGB. False on any error.
-bool decodePng(const uint8_t* bytes, size_t length, DecodedPixels& out);
+// Decodes a PNG of any colour type into ARGB. False on any error. With
+// powerOfTwoBuffer the rows are decoded straight into a buffer whose sides
+// are the next powers of two (the texture's size), so a picture on its way
+// to a texture needs no second buffer.
+bool decodePng(const uint8_t* bytes, size_t length, DecodedPixels& out, bool powerOfTwoBuffer = false);
 
 // The top level of a DDS file: its size and format and where its data lies.
 struct DdsLevel {

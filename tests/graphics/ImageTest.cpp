@@ -122,6 +122,79 @@ TEST_F(ImageFixture, DamagedFilesGiveNoTextureAndStayInsideTheirBuffer) {
     setLogEchoToStderr(true);
 }
 
+TEST_F(ImageFixture, AdoptedPixelBuffersBecomeTheTextureOrAreRefused) {
+    GfxTexture* texture = device->createTexture(4, 2, GfxFormat::ARGB8, GfxTextureKind::Managed);
+    ASSERT_NE(texture, nullptr);
+    auto readTexels = [&] {
+        GfxLockedRect rect;
+        EXPECT_TRUE(device->lockTexture(texture, rect, true));
+        const auto* p = reinterpret_cast<const uint32_t*>(rect.bits);
+        std::vector<uint32_t> texels(p, p + 8);
+        device->unlockTexture(texture);
+        return texels;
+    };
+    // Words past width x height are dropped.
+    std::vector<uint32_t> longer = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_TRUE(device->adoptTexturePixels(texture, std::move(longer)));
+    EXPECT_EQ(readTexels(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // Too short: refused, and the texture and the buffer are as they were.
+    std::vector<uint32_t> shorter = {9, 9, 9};
+    EXPECT_FALSE(device->adoptTexturePixels(texture, std::move(shorter)));
+    EXPECT_EQ(shorter.size(), 3u);
+    EXPECT_EQ(readTexels(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // While a lock is out, its pointer stays valid and shows the new pixels.
+    GfxLockedRect held;
+    ASSERT_TRUE(device->lockTexture(texture, held, true));
+    std::vector<uint32_t> next = {11, 12, 13, 14, 15, 16, 17, 18};
+    ASSERT_TRUE(device->adoptTexturePixels(texture, std::move(next)));
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(held.bits)[7], 18u);
+    device->unlockTexture(texture);
+    // Compressed textures take no 32-bit buffer.
+    GfxTexture* blocks = device->createTexture(4, 4, GfxFormat::DXT1, GfxTextureKind::Managed);
+    ASSERT_NE(blocks, nullptr);
+    std::vector<uint32_t> words(16, 7);
+    EXPECT_FALSE(device->adoptTexturePixels(blocks, std::move(words)));
+    device->releaseTexture(blocks);
+    device->releaseTexture(texture);
+}
+
+TEST(ImageDecoders, PngDecodedIntoATextureSizedBufferKeepsItsRowsAndZeroPadding) {
+    struct Case {
+        int w, h, stride, rows;
+    } cases[] = {{5, 3, 8, 4}, {4, 4, 4, 4}, {1, 1, 1, 1}, {17, 2, 32, 2}, {2, 9, 2, 16}};
+    for (const Case& c : cases) {
+        // Every pixel distinct, alpha included, so a row put at the wrong
+        // stride or a shifted pixel shows.
+        std::vector<uint32_t> argb(size_t(c.w) * c.h);
+        for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0x01000000u * uint32_t(1 + i) | uint32_t(i * 0x010203u);
+        const auto png = makePng(c.w, c.h, argb);
+        DecodedPixels plain, padded;
+        ASSERT_TRUE(decodePng(png.data(), png.size(), plain));
+        ASSERT_TRUE(decodePng(png.data(), png.size(), padded, true));
+        EXPECT_EQ(plain.stride, c.w);
+        EXPECT_EQ(plain.rows, c.h);
+        EXPECT_EQ(plain.pixels, argb);
+        ASSERT_EQ(padded.width, c.w);
+        ASSERT_EQ(padded.height, c.h);
+        ASSERT_EQ(padded.stride, c.stride);
+        ASSERT_EQ(padded.rows, c.rows);
+        ASSERT_EQ(padded.pixels.size(), size_t(c.stride) * c.rows);
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.stride; ++x) {
+                const uint32_t want = x < c.w && y < c.h ? argb[size_t(y) * c.w + x] : 0u;
+                ASSERT_EQ(padded.pixels[size_t(y) * c.stride + x], want)
+                    << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+    // A failed decode leaves no picture behind, padded or not.
+    auto cut = makeSolidPng(5, 3, 0xFF102030u);
+    cut.resize(cut.size() - 20);
+    DecodedPixels failed;
+    EXPECT_FALSE(decodePng(cut.data(), cut.size(), failed, true));
+    EXPECT_EQ(failed.width, 0);
+    EXPECT_TRUE(failed.pixels.empty());
+}
+
 TEST(ImageDecoders, DxtBlocksDecodeToTheirColours) {
     // One 4x4 block: colour 0 pure red (0xF800), colour 1 pure blue (0x001F);
     // indices: row 0 all 0, row 1 all 1, row 2 all 2, row 3 all 3.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/Display.h"
 #include "platform/gfx/GfxOpenGLDevice.h"
 #include "platform/gfx/GfxRecordingDevice.h"
+#include "platform/gfx/GfxTextureBase.h"
 
 namespace {
 
@@ -143,6 +145,35 @@ TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
     EXPECT_TRUE(near(pixel(1000, 750), 0x000000u));
 
     saveFrame("/tmp/tw-gfx-frame.png");
+    graphics->endScene();
+    graphics->present();
+}
+
+TEST_F(OpenGLFixture, PicturesFromALoadingThreadReachTheDriverAtTheFrameEndAndDrawTheSame) {
+    std::vector<uint32_t> px(6 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = i % 2 ? 0xFF20C040u : 0xFFE01060u;
+    const auto png = makePng(6, 3, px);
+    std::unique_ptr<Image> kept, dropped;
+    std::thread loader([&] {
+        kept.reset(Image::fromBytes(png.data(), png.size()));
+        dropped.reset(Image::fromBytes(png.data(), png.size()));
+    });
+    loader.join();
+    ASSERT_NE(kept->texture(), nullptr);
+    auto* copy = static_cast<GfxTextureBase*>(kept->texture());
+    EXPECT_FALSE(copy->pixels().empty()) << "nothing has reached the driver yet";
+    // Released while waiting for the driver: the frame end must not touch it.
+    dropped.reset();
+    graphics->endScene();
+    EXPECT_TRUE(copy->pixels().empty()) << "the driver holds the pixels, the CPU copy is gone";
+
+    ASSERT_TRUE(graphics->beginScene());
+    graphics->drawImageScaled(kept.get(), 200, 200, 0, 0xFFFFFF, 25.0f, 25.0f);
+    // Texel centres of the 25x picture: even texels red, odd ones green.
+    for (int ty = 0; ty < 3; ++ty)
+        for (int tx = 0; tx < 6; ++tx)
+            EXPECT_TRUE(near(pixel(212 + 25 * tx, 212 + 25 * ty), (ty * 6 + tx) % 2 ? 0x20C040u : 0xE01060u))
+                << "texel " << tx << "," << ty;
     graphics->endScene();
     graphics->present();
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The graphics device the 2D drawing code talks to. It has the shape of a
 // small fixed-function device: textures (managed, render targets, dynamic),
@@ -217,6 +218,12 @@ public:
     virtual bool supportsFormat(GfxFormat format) const = 0;
     // Writes compressed or 32-bit data for level 0 of a Managed texture.
     virtual bool uploadTexture(GfxTexture* texture, const void* data, size_t size) = 0;
+    // Level 0 of a 32-bit texture from a buffer the caller gives up: at
+    // least width x height words, rows of the texture's width. The device
+    // keeps the buffer instead of copying it (a copy of a large picture costs
+    // more in fresh memory than in bytes moved). False, and the buffer left
+    // as it was, when it does not fit the texture.
+    virtual bool adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) = 0;
     // Locks level 0. 32-bit textures only. readOnly locks do not upload on unlock.
     virtual bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) = 0;
     virtual void unlockTexture(GfxTexture* texture) = 0;

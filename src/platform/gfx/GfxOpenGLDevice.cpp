@@ -3,6 +3,8 @@
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -194,6 +196,7 @@ void GlDevice::destroy() {
             delete texture;
         }
         textures_.clear();
+        queuedUploads_.clear();
     }
     if (gl_.glDeleteTextures) {
         deletePending();
@@ -273,6 +276,7 @@ void GlDevice::releaseTexture(GfxTexture* gfxTexture) {
     {
         std::lock_guard<std::mutex> lock(texturesMutex_);
         if (!texture || !textures_.erase(texture)) return;
+        queuedUploads_.erase(std::remove(queuedUploads_.begin(), queuedUploads_.end(), texture), queuedUploads_.end());
     }
     if (texture_ == texture) texture_ = nullptr;
     if (GlSurface* surface = texture->glSurface()) {
@@ -323,7 +327,40 @@ bool GlDevice::realise(GlTexture& t) {
 }
 
 bool GlDevice::uploadTexture(GfxTexture* texture, const void* data, size_t size) {
-    return texture && static_cast<GlTexture*>(texture)->upload(data, size);
+    if (!texture || !static_cast<GlTexture*>(texture)->upload(data, size)) return false;
+    queueUpload(static_cast<GlTexture*>(texture));
+    return true;
+}
+
+bool GlDevice::adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) {
+    if (!texture || !static_cast<GlTexture*>(texture)->adopt(std::move(pixels))) return false;
+    queueUpload(static_cast<GlTexture*>(texture));
+    return true;
+}
+
+void GlDevice::queueUpload(GlTexture* texture) {
+    // The drawing thread's own uploads go to the driver when first drawn.
+    if (onGlThread() || texture->kind() != GfxTextureKind::Managed) return;
+    std::lock_guard<std::mutex> lock(texturesMutex_);
+    if (std::find(queuedUploads_.begin(), queuedUploads_.end(), texture) == queuedUploads_.end())
+        queuedUploads_.push_back(texture);
+}
+
+void GlDevice::realiseQueued() {
+    if (!context_ || !onGlThread()) return;
+    constexpr auto kBudget = std::chrono::milliseconds(4);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        GlTexture* texture = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(texturesMutex_);
+            if (queuedUploads_.empty()) return;
+            texture = queuedUploads_.front();
+            queuedUploads_.erase(queuedUploads_.begin());
+        }
+        realise(*texture);
+        if (std::chrono::steady_clock::now() - start >= kBudget) return;
+    }
 }
 
 bool GlDevice::lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) {

@@ -124,6 +124,10 @@ bool GfxRecordingDevice::uploadTexture(GfxTexture* texture, const void* data, si
     return texture && static_cast<Texture*>(texture)->upload(data, size);
 }
 
+bool GfxRecordingDevice::adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) {
+    return texture && static_cast<Texture*>(texture)->adopt(std::move(pixels));
+}
+
 bool GfxRecordingDevice::lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) {
     return texture && static_cast<Texture*>(texture)->lock(out, readOnly);
 }

@@ -75,6 +75,7 @@ public:
     void releaseTexture(GfxTexture* texture) override;
     bool supportsFormat(GfxFormat) const override { return true; }
     bool uploadTexture(GfxTexture* texture, const void* data, size_t size) override;
+    bool adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) override;
     bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) override;
     void unlockTexture(GfxTexture* texture) override;
     void setTexture(GfxTexture* texture) override { texture_ = texture; }

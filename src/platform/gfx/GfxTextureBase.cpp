@@ -22,6 +22,16 @@ bool GfxTextureBase::upload(const void* data, size_t size) {
     return true;
 }
 
+bool GfxTextureBase::adopt(std::vector<uint32_t>&& pixels) {
+    if (format_ != GfxFormat::ARGB8 || pixels.size() < texelCount()) return false;
+    // A lock in progress holds a pointer into the current copy: fill it.
+    if (locks_ > 0) return upload(pixels.data(), texelCount() * 4);
+    pixels.resize(texelCount());
+    pixels_ = std::move(pixels);
+    dirty_ = true;
+    return true;
+}
+
 bool GfxTextureBase::lock(GfxLockedRect& out, bool readOnly) {
     if (format_ != GfxFormat::ARGB8 || (locks_ > 0 && copy_ == CpuCopy::WhileNeeded)) return false;
     if (pixels_.size() != texelCount()) {

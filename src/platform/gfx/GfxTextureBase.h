@@ -54,6 +54,10 @@ public:
     // Level 0 from the caller: 32-bit pixels (width x height x 4 bytes are
     // needed; more are ignored) or compressed blocks, taken as they are.
     bool upload(const void* data, size_t size);
+    // Level 0 of a 32-bit texture taken over from the caller's buffer (at
+    // least width x height words; words past those are dropped). False,
+    // and the buffer untouched, for other formats or a short buffer.
+    bool adopt(std::vector<uint32_t>&& pixels);
     // Hands out the CPU copy of level 0 (32-bit textures only). A lock that
     // may write marks the copy newer than the device's.
     bool lock(GfxLockedRect& out, bool readOnly);

@@ -93,7 +93,9 @@ public:
     }
     int64_t availableTextureMemory() override { return int64_t(512) << 20; }
     bool beginScene() override;
-    void endScene() override {}
+    // Hands the driver pictures that loading threads finished since the
+    // last frame (see realiseQueued).
+    void endScene() override { realiseQueued(); }
     void present() override;
     void clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth,
                uint32_t stencil) override;
@@ -111,6 +113,7 @@ public:
     void releaseTexture(GfxTexture* texture) override;
     bool supportsFormat(GfxFormat format) const override { return format == GfxFormat::ARGB8 || s3tc_; }
     bool uploadTexture(GfxTexture* texture, const void* data, size_t size) override;
+    bool adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) override;
     bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) override;
     void unlockTexture(GfxTexture* texture) override;
     void setTexture(GfxTexture* texture) override { texture_ = static_cast<GlTexture*>(texture); }
@@ -130,6 +133,16 @@ private:
     bool makeSurface(GlSurface& surface);
     void freeSurface(GlSurface& surface);
     bool realise(GlTexture& texture);
+    // Notes a texture whose pixels came from a thread other than the
+    // drawing thread, so that realiseQueued hands it over early.
+    void queueUpload(GlTexture* texture);
+    // On the drawing thread at the end of a frame: uploads queued textures
+    // to the driver, oldest first, until a few milliseconds are spent (at
+    // least one). Pictures a loading thread decoded then reach the driver
+    // while the drawing thread would otherwise wait for its next frame,
+    // rather than all at once in the first frame that draws them, and
+    // their CPU copies go early.
+    void realiseQueued();
     void applyStates();
     void bindTarget(GlSurface* surface);
     void deletePending();
@@ -156,7 +169,7 @@ private:
     int vertexCapacity_ = 0;
     // CPU copy of the vertex buffer: batches are written here, uploaded at
     // unlock and read back when looking for quads to draw as sprites.
-    std::vector<GfxVertex> mirror_;
+    std::unique_ptr<GfxVertex[]> mirror_;
     int lockFirst_ = 0, lockCount_ = 0;
     bool lockDiscard_ = false;
     // The last unlocked range goes to the GPU only when triangles are drawn
@@ -183,5 +196,8 @@ private:
     std::array<GfxMatrix, 3> transforms_{GfxMatrix::identity(), GfxMatrix::identity(), GfxMatrix::identity()};
     std::mutex texturesMutex_;
     std::set<GlTexture*> textures_;
+    // Textures whose pixels arrived from another thread and that the driver
+    // has not seen yet, oldest first (guarded by texturesMutex_).
+    std::vector<GlTexture*> queuedUploads_;
     std::vector<GLuint> pendingTextures_, pendingFramebuffers_, pendingRenderbuffers_;
 };

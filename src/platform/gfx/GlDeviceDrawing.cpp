@@ -26,7 +26,9 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glEnableVertexAttribArray(2);
     gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
     vertexCapacity_ = vertexCount;
-    mirror_.assign(size_t(vertexCount), GfxVertex{});
+    // Uninitialised: callers write what they lock before it is uploaded, and
+    // pages of the mirror only become resident as far as batches reach.
+    mirror_ = std::make_unique_for_overwrite<GfxVertex[]>(size_t(vertexCount));
 
     if (!spriteArray_) gl_.glGenVertexArrays(1, &spriteArray_);
     gl_.glBindVertexArray(spriteArray_);
@@ -68,7 +70,7 @@ GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
     lockFirst_ = first;
     lockCount_ = count;
     lockDiscard_ = mode == GfxLock::Discard;
-    return mirror_.data() + first;
+    return mirror_.get() + first;
 }
 
 void GlDevice::unlockVertices() {
@@ -87,7 +89,7 @@ void GlDevice::uploadVertices() {
     if (uploadDiscard_)
         gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
     gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploadFirst_) * stride, GLsizeiptr(uploadCount_) * stride,
-                        mirror_.data() + uploadFirst_);
+                        mirror_.get() + uploadFirst_);
     uploadCount_ = 0;
     uploadDiscard_ = false;
 }
