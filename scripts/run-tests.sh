@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs the tests. Without an argument it
-# runs the plain stage (this is what CI runs); --all runs every stage, one
-# after the other:
+# runs every stage, one after the other (this is what CI runs):
 #   plain  the normal build in build/ and the whole suite
 #   asan   an AddressSanitizer + UBSan build in build-asan/ and the whole suite
 #   tsan   a ThreadSanitizer build in build-tsan/ of the threaded tests only
 #          (resources, background loader, sound, telemetry, game shell)
-# One stage alone:
+# One stage alone (--plain is the quick one while working):
 #   bash scripts/run-tests.sh --plain | --sanitize | --tsan
 # Each stage prints how long its build and its tests took.
 set -euo pipefail
@@ -14,8 +13,8 @@ cd "$(dirname "$0")/.."
 
 stages=()
 case "${1:-}" in
-  "" | --plain) stages=(plain) ;;
-  --all) stages=(plain asan tsan) ;;
+  "" | --all) stages=(plain asan tsan) ;;
+  --plain) stages=(plain) ;;
   --sanitize) stages=(asan) ;;
   --tsan) stages=(tsan) ;;
   *) echo "usage: $0 [--plain|--sanitize|--tsan|--all]" >&2; exit 2 ;;

@@ -48,7 +48,7 @@ GameEngine::GameEngine(ShellOptions options) : options_(std::move(options)), loa
 GameEngine::~GameEngine() {
     // A quit during start-up waits for the loader: load() uses this object.
     loader_.waitfor();
-    if (options_.deleteSceneWithShell) delete scene_;
+    delete scene_;
     // The resource managers' request threads may still be loading the atlases
     // queued at start-up (a quit during the splash). They create textures on
     // this shell's graphics device and register pictures in the image cache,

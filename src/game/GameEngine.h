@@ -34,9 +34,6 @@ struct ShellOptions {
     std::function<void(int milliseconds)> sleep;
     // Ends the process at once (the quit command).
     std::function<void(int status)> exitProcess;
-    // The game keeps its scene engine until the process ends; tests that
-    // make several shells let each shell delete its own.
-    bool deleteSceneWithShell = false;
 };
 
 // The game's engine: registers the content with the resource managers,

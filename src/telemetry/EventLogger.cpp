@@ -63,11 +63,14 @@ void EventLogger::logEvent(const String& name, const DOVariable& data) {
 
 void EventLogger::logMessage(const String& name, const char* format, ...) {
     char text[kMessageBuffer];
-    va_list args;
-    va_start(args, format);
-    const int written = std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    if (written < 0) text[0] = '\0';
+    text[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        const int written = std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        if (written < 0) text[0] = '\0';
+    }
     logEvent(name, DOVariable("MSG", String(text)));
 }
 

@@ -275,10 +275,8 @@ public:
                                         "XDG_RUNTIME_DIR=" + root_.string(),
                                         std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"),
                                         std::string("HOME=") + root_.string()};
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
-        // The game's exit is no leak check (see the program test).
-        env.push_back("LSAN_OPTIONS=detect_leaks=0");
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

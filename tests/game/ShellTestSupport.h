@@ -33,13 +33,11 @@ inline EngineServices shellServices(const std::string& programFolder = std::stri
 }
 
 // The shell's settings for tests: no pause after frames, the quit command
-// records its status in exitStatus instead of ending the process, and each
-// shell deletes its own scene engine.
+// records its status in exitStatus instead of ending the process.
 inline ShellOptions testShellOptions(int& exitStatus) {
     ShellOptions options;
     options.sleep = [](int) {};
     options.exitProcess = [&exitStatus](int status) { exitStatus = status; };
-    options.deleteSceneWithShell = true;
     return options;
 }
 

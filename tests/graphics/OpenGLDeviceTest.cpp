@@ -548,8 +548,3 @@ TEST(OpenGLWithoutWindow, IsReportedAndDrawsNothing) {
 }
 
 }  // namespace
-
-// The GL driver (loaded at run time) does not free everything before the
-// process ends; those blocks are not ours, so this binary checks no leaks.
-// The recording-device tests in test_graphics keep the leak check.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

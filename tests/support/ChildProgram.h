@@ -29,12 +29,8 @@ inline ChildProgram startChildProgram(const std::string& program, const std::vec
     std::vector<std::string> env = environment;
     env.push_back(std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
     env.push_back(std::string("HOME=") + (getenv("HOME") ? getenv("HOME") : "/tmp"));
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
-    // In sanitizer builds the game's exit is no leak check: the scene engine
-    // lives until the process ends, and the GL driver keeps allocations in a
-    // module it has already unloaded.
-    env.push_back(std::string("LSAN_OPTIONS=") + (getenv("LSAN_OPTIONS") ? getenv("LSAN_OPTIONS") : "detect_leaks=0"));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -74,8 +74,3 @@ TEST_F(LabelOpenGL, DebugTextAndThePlaceholderNameReachTheScreen) {
 }
 
 }  // namespace
-
-// The GL driver (loaded at run time) does not free everything before the
-// process ends; those blocks are not ours, so this binary checks no leaks.
-// The label tests without GL keep the leak check.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

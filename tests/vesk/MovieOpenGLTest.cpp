@@ -108,7 +108,3 @@ TEST_F(MovieOpenGL, FramesReplaceEachOtherOnScreen) {
 }
 
 }  // namespace
-
-// The GL driver (loaded at run time) does not free everything before the
-// process ends; those blocks are not ours, so this binary checks no leaks.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

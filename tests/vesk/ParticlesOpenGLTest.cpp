@@ -88,7 +88,3 @@ TEST_F(ParticlesOpenGL, RegionsAndABurstOfParticlesReachTheScreen) {
     EXPECT_EQ(at(900, 400), 0u);
     EXPECT_EQ(at(900, 320), 0u);
 }
-
-// The GL driver (loaded at run time) does not free everything before the
-// process ends; those blocks are not ours, so this binary checks no leaks.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -136,7 +136,3 @@ TEST_F(TextOpenGL, WrappedPagedAndTypedTextReachTheScreen) {
     EXPECT_GT(inked(100, 500, 700, 500 + lineHeight), 300) << "the second page in the same place";
     EXPECT_GT(inkedColumns(90, 1000, 690, 700 + lineHeight), appearedColumns * 3) << "every letter has appeared";
 }
-
-// The GL driver (loaded at run time) does not free everything before the
-// process ends; those blocks are not ours, so this binary checks no leaks.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr int kFractionBits = 32;
-constexpr uint64_t kOneFrame = uint64_t(1) << kFractionBits;
 constexpr float kFractionScale = 1.0f / 4294967296.0f;
 
 int clampInt(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }

@@ -1,4 +1,5 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/GlDriverPin.h"
 
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
@@ -70,6 +71,7 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
         return GfxResult::Failed;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    pinGraphicsDriverModules();
     glThread_ = std::this_thread::get_id();
     if (!gl_.load() || !buildGlPrograms(gl_, programs_)) {
         destroy();
