@@ -416,7 +416,7 @@ const EngineCallDoc kCalls[] = {
     {"soundEvent", "name, count, pan", "—",
      "for each letter of a revealing TEXT with playSound (\"SFX_PICKUP\"), and by the debug key sequence"},
     {"loadGame", "—", "—", "once after loading, after savegame.lua ran (when it exists)"},
-    {"keyPressed", "key code (DirectInput: 1 Escape, 28 Return, 87 F11, ...)", "—",
+    {"keyPressed", "key scan code (1 Escape, 28 Return, 87 F11, ...)", "—",
      "for each key press in the game phase, after the components had it; only when a script defines it"},
     {"codePaintShare", "paint id of a CODEPAINT", "number",
      "while a CODEPAINT with paint id 1 is painted: how full its gauge is (0 to 1; below 0 draws nothing); "

@@ -28,7 +28,7 @@ struct Point {
 Point cell(int column, int row) { return {344 + column * 96 + 48, 184 + row * 96 + 48}; }
 Point traySlot(int slot) { return {1080, 300 + (slot - 1) * 180}; }
 
-// DirectInput codes of the keys the tests type.
+// Scan codes of the keys the tests type.
 constexpr int kKeyA = 30, kKeyN = 49, kKeyReturn = 28, kKeyEscape = 1;
 
 class PuzzleGameTest : public ::testing::Test {
