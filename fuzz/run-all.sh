@@ -70,9 +70,10 @@ for t in "${targets[@]}"; do
   # The budget is CPU time, not wall time: on a shared machine the fuzzer is
   # stopped (SIGINT, which ends it with its final statistics) once it has
   # used the given CPU minutes; a wall-clock limit of ten times that guards
-  # against a starved run. Leaks are findings too; a single input may take
-  # at most 10 s.
-  nice -n 10 "$binary" "$work" "$seed" -max_total_time=$((seconds * 10)) -timeout=10 -rss_limit_mb=2048 \
+  # against a starved run. Leaks are findings too. A single input may take
+  # at most 60 s of wall time: the limit is wall time, and a niced fuzzer on
+  # a busy machine once stalled 10 s on an input that runs in half a second.
+  nice -n 10 "$binary" "$work" "$seed" -max_total_time=$((seconds * 10)) -timeout=60 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 &
   pid=$!
   ticks=$(getconf CLK_TCK)
