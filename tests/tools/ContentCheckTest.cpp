@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -143,6 +144,31 @@ TEST_F(ContentCheck, TheCleanGameHasNoFindings) {
     const CheckRun run = check(root_);
     EXPECT_EQ(run.errors, 0) << run.text;
     EXPECT_EQ(run.warnings, 0) << run.text;
+}
+
+// The coverage listing counts every tag the content writes, wherever it
+// stands: a region inside a behaviour's motion and a top-level SLIDERBAR
+// (which makes nothing and is warned about) are used tags.
+TEST_F(ContentCheck, TagsInsideBehaviourPartsAndAtTheTopLevelCountAsUsed) {
+    std::map<std::string, std::string> files = kCleanGame;
+    std::string& templates = files["global/templates.xml"];
+    const std::string motion = "<MOTION type=\"cartesian\" velocityY.min=\"-80\" velocityY.max=\"-40\"/>";
+    ASSERT_NE(templates.find(motion), std::string::npos);
+    templates.replace(templates.find(motion), motion.size(),
+                      "<MOTION type=\"targeted\"><REGION type=\"rect\" x=\"-30\" y=\"-5\" width=\"60\" "
+                      "height=\"10\"/></MOTION>");
+    templates.replace(templates.find("</VESK>"), 7, "  <SLIDERBAR id=\"UNUSED\"/>\n</VESK>");
+    writeGame(root_, files);
+
+    ContentTree tree;
+    Diagnostics opened;
+    ASSERT_TRUE(tree.open(root_.string(), opened));
+    ContentChecker checker(tree);
+    checker.run();
+    const std::set<std::string>& tags = checker.usage().tags;
+    EXPECT_TRUE(tags.count("REGION"));
+    EXPECT_TRUE(tags.count("SLIDERBAR"));
+    EXPECT_TRUE(tags.count("MOTION"));
 }
 
 // One mistake per row: the file changed, the text replaced (an empty "to"

@@ -428,6 +428,12 @@ public:
             c_.usage_.tags.insert(upper(child->name()));
             if (!hasAttribute(child, "type")) warning(child, std::string(part->tag) + " without a type is ignored");
             attributes(child, *part, true);
+            // A targeted motion's area: a REGION inside the part.
+            for (Xml* area = firstElement(child); area; area = nextElement(area))
+                if (equalNoCase(area->name(), "REGION")) {
+                    c_.usage_.tags.insert("REGION");
+                    attributes(area, *veskTagDoc("REGION", VeskDocFile::Scene));
+                }
         }
     }
 
@@ -456,6 +462,8 @@ public:
                 attributes(e, *veskTagDoc(tag.c_str(), VeskDocFile::Scene));
             } else if (row && row->has(VeskTagAtTopLevel)) {
                 if (equalNoCase(tag, "SLIDERBAR")) {
+                    // Written, so used, even though it makes nothing.
+                    c_.usage_.tags.insert("SLIDERBAR");
                     warning(e, "SLIDERBAR makes nothing: no built-in type draws a slider");
                 } else if (equalNoCase(tag, "BEHAVIOUR")) {
                     behaviour(e);
