@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellTestSupport.h"
+#include "DemoGameFixture.h"
 #include "game/VeskGameScene.h"
 #include "graphics/Graphics.h"
 #include "platform/Log.h"
@@ -31,65 +31,15 @@ Point traySlot(int slot) { return {1080, 300 + (slot - 1) * 180}; }
 // Scan codes of the keys the tests type.
 constexpr int kKeyA = 30, kKeyN = 49, kKeyReturn = 28, kKeyEscape = 1;
 
-class PuzzleGameTest : public ::testing::Test {
+class PuzzleGameTest : public DemoGameFixture {
 protected:
-    void SetUp() override {
-        // The scripts write "savegame.lua" into the working folder.
-        char pattern[] = "/tmp/tw-puzzle-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-        setLogEchoToStderr(false);
-        setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex_);
-            logLines_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        EXPECT_EQ(scriptErrors(), std::vector<std::string>{});
-        stop();
-        setLogSink(nullptr);
-        setLogEchoToStderr(true);
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-
+    // Starts the game and waits for the title screen.
     void startGame() {
-        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-        services_ = std::make_unique<EngineTestServices>(shellServices(TW_TEST_GAME_DIR "/bin"));
-        shell = std::make_unique<GameEngine>(testShellOptions(exitStatus));
-        shell->startUp();
-        shell->waitForLoad();
-        ASSERT_TRUE(shell->isLoaded());
-        for (int i = 0; i < 200 && shell->gamePhase() == 0; ++i) frame(0.3);
-        ASSERT_EQ(shell->gamePhase(), 1);
+        DemoGameFixture::startGame();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(waitForScreen("SCREEN_TITLE"));
     }
-    void stop() {
-        shell.reset();
-        services_.reset();
-    }
-    void frame(double seconds = 0.02) {
-        platformState().loop.frameSeconds = seconds;
-        shell->frame();
-    }
-    void frames(int count, double seconds = 0.02) {
-        for (int i = 0; i < count; ++i) frame(seconds);
-    }
-    VeskEngine& engine() { return static_cast<VeskGameScene*>(shell->scene())->engine(); }
-    std::string rootId() { return engine().root() ? engine().root()->id().str() : "<none>"; }
-
-    void mouse(int kind, Point p) {
-        MouseEvent event;
-        event.x = p.x;
-        event.y = p.y;
-        event.button = 1;
-        event.kind = kind;
-        if (kind == MouseMovedKind) shell->mouseMoved(event);
-        if (kind == MouseDraggedKind) shell->mouseDragged(event);
-        if (kind == MousePressedKind) shell->mousePressed(event);
-        if (kind == MouseReleasedKind) shell->mouseReleased(event);
-    }
+    void mouse(int kind, Point p) { DemoGameFixture::mouse(kind, p.x, p.y); }
     void click(Point p) {
         mouse(MouseMovedKind, p);
         frame();
@@ -116,36 +66,11 @@ protected:
         engine().keyPressed(code);
         frame();
     }
-    // Frames until the root screen is `id`, no change is running and the
-    // components that slide or scale in have arrived (within two seconds).
-    bool waitForScreen(const std::string& id) {
-        for (int i = 0; i < 400; ++i) {
-            if (rootId() == id && engine().transitionState() == 0) {
-                frames(40, 0.05);
-                return true;
-            }
-            frame(0.05);
-        }
-        return false;
-    }
-    std::string lua(const std::string& expression) {
-        const std::string function = "function probeText() return tostring((" + expression + ")) end";
-        engine().lua().runString(function.c_str());
-        const char* out = nullptr;
-        engine().lua().callFunction("probeText", ">s", &out);
-        return out ? out : "<nil>";
-    }
+    // The components that slide or scale in arrive within two seconds.
+    bool waitForScreen(const std::string& id) { return DemoGameFixture::waitForScreen(id, 40); }
     std::string saveGame() {
-        std::ifstream in(folder_ + "/savegame.lua");
+        std::ifstream in(folder() + "/savegame.lua");
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    std::vector<std::string> scriptErrors() {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        std::vector<std::string> errors;
-        for (const std::string& line : logLines_)
-            if (line.find("Script") != std::string::npos && line.find("error") != std::string::npos)
-                errors.push_back(line);
-        return errors;
     }
 
     // Title -> Play -> story -> Skip -> level 1.
@@ -157,16 +82,6 @@ protected:
         frames(40, 0.05);  // the tray's pieces scale in
         ASSERT_EQ(lua("Play.moves"), "10");
     }
-
-    std::unique_ptr<GameEngine> shell;
-    int exitStatus = -1;
-
-private:
-    std::unique_ptr<EngineTestServices> services_;
-    std::string folder_;
-    std::filesystem::path previous_;
-    std::mutex logMutex_;
-    std::vector<std::string> logLines_;
 };
 
 TEST_F(PuzzleGameTest, WinningTheFirstLevelOpensTheSecondAndKeepsTheHighScoreName) {

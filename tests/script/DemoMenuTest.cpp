@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellTestSupport.h"
+#include "DemoGameFixture.h"
 #include "game/VeskGameScene.h"
 #include "platform/Log.h"
 #include "script/LuaVM.h"
@@ -16,101 +16,18 @@
 
 namespace {
 
-class DemoMenuTest : public ::testing::Test {
+class DemoMenuTest : public DemoGameFixture {
 protected:
-    void SetUp() override {
-        // The scripts write "savegame.lua" into the working folder (the
-        // program makes that its settings folder).
-        char pattern[] = "/tmp/tw-menu-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
-        setLogEchoToStderr(false);
-        setLogSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(logMutex_);
-            logLines_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        stop();
-        setLogSink(nullptr);
-        setLogEchoToStderr(true);
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-
-    // Starts the game and runs frames until the title screen takes input.
-    void startGame() {
-        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
-        services_ = std::make_unique<EngineTestServices>(shellServices(TW_TEST_GAME_DIR "/bin"));
-        shell = std::make_unique<GameEngine>(testShellOptions(exitStatus));
-        shell->startUp();
-        shell->waitForLoad();
-        ASSERT_TRUE(shell->isLoaded());
-        for (int i = 0; i < 200 && shell->gamePhase() == 0; ++i) frame(0.3);
-        ASSERT_EQ(shell->gamePhase(), 1);
-        ASSERT_NE(engine().root(), nullptr);
-    }
-    void stop() {
-        shell.reset();
-        services_.reset();
-    }
-    void frame(double seconds) {
-        platformState().loop.frameSeconds = seconds;
-        shell->frame();
-    }
-    VeskEngine& engine() { return static_cast<VeskGameScene*>(shell->scene())->engine(); }
-    std::string rootId() { return engine().root() ? engine().root()->id().str() : "<none>"; }
-
+    // Move, press and release in one frame.
     void click(int x, int y) {
-        MouseEvent event;
-        event.x = x;
-        event.y = y;
-        event.button = 1;
-        event.kind = MouseMovedKind;
-        shell->mouseMoved(event);
-        event.kind = MousePressedKind;
-        shell->mousePressed(event);
-        event.kind = MouseReleasedKind;
-        shell->mouseReleased(event);
+        mouse(MouseMovedKind, x, y);
+        mouse(MousePressedKind, x, y);
+        mouse(MouseReleasedKind, x, y);
     }
-    // Frames until the root screen is `id` and no change is running.
-    // The menu buttons slide in, so the screen is ready a second after
-    // its change has ended.
-    bool waitForScreen(const std::string& id) {
-        for (int i = 0; i < 400; ++i) {
-            if (rootId() == id && engine().transitionState() == 0) {
-                for (int j = 0; j < 30; ++j) frame(0.05);
-                return true;
-            }
-            frame(0.05);
-        }
-        return false;
-    }
-    std::string scriptText(const char* expression) {
-        const std::string function = std::string("function probeText() return ") + expression + " end";
-        engine().lua().runString(function.c_str());
-        const char* out = nullptr;
-        engine().lua().callFunction("probeText", ">s", &out);
-        return out ? out : "<nil>";
-    }
-    std::vector<std::string> scriptErrors() {
-        std::lock_guard<std::mutex> lock(logMutex_);
-        std::vector<std::string> errors;
-        for (const std::string& line : logLines_)
-            if (line.find("Script error") != std::string::npos) errors.push_back(line);
-        return errors;
-    }
-
-    std::unique_ptr<GameEngine> shell;
-    int exitStatus = -1;
-
-private:
-    std::unique_ptr<EngineTestServices> services_;
-    std::string folder_;
-    std::filesystem::path previous_;
-    std::mutex logMutex_;
-    std::vector<std::string> logLines_;
+    // The menu buttons slide in, so the screen is ready a second and a half
+    // after its change has ended.
+    bool waitForScreen(const std::string& id) { return DemoGameFixture::waitForScreen(id, 30); }
+    std::string scriptText(const char* expression) { return lua(expression); }
 };
 
 TEST_F(DemoMenuTest, MenuButtonsChangeScreensAndQuit) {
