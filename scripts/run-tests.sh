@@ -58,8 +58,9 @@ run_stage() {
     if [ "$stage" = tsan ]; then
       export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 ${TSAN_OPTIONS:-}"
       # Test programs not built in this stage are listed by ctest as
-      # placeholders; only the built ones run.
-      ctest_args+=(-E "_NOT_BUILT")
+      # placeholders, and the tests that run the game or the content tools
+      # need programs this stage does not build; only the built ones run.
+      ctest_args+=(-E "_NOT_BUILT|^(monkey_demo_60s|demo_game_program|reference_docs_current|content_check_demo|content_coverage_demo)$")
     fi
     if [ "$stage" = asan ]; then
       export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
