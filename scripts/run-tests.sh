@@ -64,6 +64,11 @@ run_stage() {
     fi
     if [ "$stage" = asan ]; then
       export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+      # The leak checker's tracer misreads dynamically allocated TLS blocks
+      # (the graphics driver's, reached through SDL as well as through our
+      # device) and crashes at random at exit; not intercepting
+      # __tls_get_addr avoids it.
+      export ASAN_OPTIONS="intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
     fi
     cd "$build_dir"
     ctest "${ctest_args[@]}"

@@ -548,9 +548,3 @@ TEST(OpenGLWithoutWindow, IsReportedAndDrawsNothing) {
 }
 
 }  // namespace
-
-// No leak check at the exit of this binary: the driver's drawing threads
-// are still running then, and the leak checker's thread tracer has crashed
-// on them (the game program, which closes its window first, keeps it).
-// The recording-device tests in test_graphics keep the leak check.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

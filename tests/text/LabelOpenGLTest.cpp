@@ -74,9 +74,3 @@ TEST_F(LabelOpenGL, DebugTextAndThePlaceholderNameReachTheScreen) {
 }
 
 }  // namespace
-
-// No leak check at the exit of this binary: the driver's drawing threads
-// are still running then, and the leak checker's thread tracer has crashed
-// on them (the game program, which closes its window first, keeps it).
-// The label tests without GL keep the leak check.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -88,8 +88,3 @@ TEST_F(ParticlesOpenGL, RegionsAndABurstOfParticlesReachTheScreen) {
     EXPECT_EQ(at(900, 400), 0u);
     EXPECT_EQ(at(900, 320), 0u);
 }
-
-// No leak check at the exit of this binary: the driver's drawing threads
-// are still running then, and the leak checker's thread tracer has crashed
-// on them (the game program, which closes its window first, keeps it).
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -136,8 +136,3 @@ TEST_F(TextOpenGL, WrappedPagedAndTypedTextReachTheScreen) {
     EXPECT_GT(inked(100, 500, 700, 500 + lineHeight), 300) << "the second page in the same place";
     EXPECT_GT(inkedColumns(90, 1000, 690, 700 + lineHeight), appearedColumns * 3) << "every letter has appeared";
 }
-
-// No leak check at the exit of this binary: the driver's drawing threads
-// are still running then, and the leak checker's thread tracer has crashed
-// on them (the game program, which closes its window first, keeps it).
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -28,6 +28,14 @@ int pinModule(struct dl_phdr_info* info, size_t, void*) {
 
 void pinGraphicsDriverModules() { dl_iterate_phdr(pinModule, nullptr); }
 
+// The driver keeps per-thread data in dynamically allocated TLS blocks. The
+// sanitizer runtime of this compiler generation guesses the layout of such a
+// block from its address, and when a heap block happens to sit at the guessed
+// offset the leak checker's thread tracer reads a wild pointer and dies at
+// exit ("Tracer caught signal 11"), at random. Not intercepting
+// __tls_get_addr avoids the guess; ASAN_OPTIONS given at run time still win.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 #else
 
 void pinGraphicsDriverModules() {}
