@@ -1,12 +1,10 @@
 // The shell's entry points and frame loop: start-up, registration of the
 // engine's parts, the loop itself, window messages, quitting and shutdown.
 
-#include <chrono>
 #include <thread>
 
 #include "app/Canvas.h"
 #include "app/PlatformInternal.h"
-#include "platform/HeapTrim.h"
 
 namespace {
 
@@ -163,7 +161,6 @@ int runMainLoop() {
         state.display.fullscreen = true;
     }
     bool firstFrame = true;
-    HeapTrimmer heapTrimmer;
 
     while (state.loop.running) {
         applyPendingTitle();
@@ -192,8 +189,6 @@ int runMainLoop() {
             if (!native->isMinimised()) state.listeners.runnable->run();
             firstFrame = false;
         }
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        heapTrimmer.frameEnded(std::chrono::duration<double>(now).count());
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "graphics/Image.h"
+#include "platform/HeapTrim.h"
 #include "platform/Log.h"
 #include "script/LoadProfiler.h"
 #include "script/LuaVM.h"
@@ -113,6 +114,15 @@ void VeskEngine::loadScreenAndDependencies(const String& screenId) {
         Array<String> prefixes;
         prefixes.add(currentPath_);
         loadFiles(prefixes, screenId);
+    }
+    {
+        // The previous screen's objects, pictures and the driver's memory
+        // for them are freed by now; a screen change is also a moment where
+        // a few milliseconds more go unnoticed, so the heap's free pages go
+        // back to the system here. Left in the heap, they add up to tens of
+        // megabytes over a long session.
+        ProfileScope scope("trimHeap");
+        trimHeap();
     }
     profiler.closeAll();
     profiler.report();

@@ -9,19 +9,6 @@
 
 namespace {
 
-TEST(HeapTrimmer, TrimsOnlyOnceEachIntervalHasPassed) {
-    struct Case {
-        double now;
-        bool trims;
-    };
-    // Interval 30 s; the first frame only starts the clock, and a clock that
-    // goes backwards starts it again.
-    const Case cases[] = {{100.0, false}, {110.0, false}, {129.9, false}, {130.0, true}, {131.0, false},
-                          {170.0, true},  {50.0, false},  {79.0, false},  {80.5, true}};
-    HeapTrimmer trimmer(30.0);
-    for (const Case& c : cases) EXPECT_EQ(trimmer.frameEnded(c.now), c.trims) << "at " << c.now;
-}
-
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 long residentKilobytes() {
     long pages = 0, resident = 0;
@@ -32,7 +19,7 @@ long residentKilobytes() {
     return resident < 0 ? -1 : resident * 4;
 }
 
-TEST(HeapTrimmer, FreedPagesBetweenLiveBlocksGoBackToTheSystem) {
+TEST(HeapTrim, FreedPagesBetweenLiveBlocksGoBackToTheSystem) {
     // 64 MB of small blocks; every 32nd stays allocated, so the freed ones
     // lie between live ones and the heap's top cannot shrink by itself.
     constexpr size_t kBlocks = 32768, kSize = 2000;
