@@ -17,6 +17,7 @@ GameText = {
   STORY_SKIP = "Skip",
   LEVEL_SCORE = "Score",
   LEVEL_MOVES = "Moves",
+  LEVEL_KEEP = "Keep",
   PAUSE_HEADING = "Paused",
   PAUSE_RESUME = "Resume",
   PAUSE_RESTART = "Restart",

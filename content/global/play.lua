@@ -1,6 +1,7 @@
 -- The play rules: a 6 x 6 board (the grid drop target "BOARD") and a tray
 -- of three pieces. A piece dropped on an empty cell stays; three or more of
--- a kind in a row or a column clear. Each level has a goal within a number
+-- a kind in a row or a column clear. One piece can wait in the keep slot
+-- ("KEEP") until the player wants it; some levels start with a gift there. Each level has a goal within a number
 -- of moves; later levels add stones (two matches next to one break it) and
 -- a timer for each piece.
 
@@ -20,10 +21,10 @@ Levels = {
   { name = "Morning Rush", goal = "score", target = 240, moves = 18, kinds = 3, seed = 202 },
   { name = "Stone Garden", goal = "stones", moves = 26, kinds = 3, seed = 303,
     stones = { { 1, 1 }, { 4, 1 }, { 1, 4 }, { 4, 4 } } },
-  { name = "Quick Hands", goal = "score", target = 300, moves = 24, kinds = 4, seed = 404, timer = 10 },
+  { name = "Quick Hands", goal = "score", target = 300, moves = 24, kinds = 4, seed = 404, timer = 10, keep = 4 },
   { name = "Deep Quarry", goal = "stones", moves = 32, kinds = 4, seed = 505,
     stones = { { 0, 2 }, { 2, 0 }, { 3, 5 }, { 5, 3 }, { 2, 3 }, { 3, 2 } } },
-  { name = "Starfall", goal = "score", target = 450, moves = 32, kinds = 4, seed = 606, timer = 8,
+  { name = "Starfall", goal = "score", target = 450, moves = 32, kinds = 4, seed = 606, timer = 8, keep = 2,
     stones = { { 0, 0 }, { 5, 5 }, { 2, 2 } } },
 }
 
@@ -158,7 +159,9 @@ function setupLevel(n)
   setAllComponentsEnabled(true)
   setCursorImageSrc("cursor.png")
   sparkleToScreen()
-  -- Empty the board (a restart) and put every piece back in the pool.
+  -- Empty the board and the keep slot (a restart) and put every piece back
+  -- in the pool.
+  if Play and Play.kept then removeComponentFromDropTarget(Play.kept) end
   if Play and Play.board then
     for r = 0, BOARD_N - 1 do
       for c = 0, BOARD_N - 1 do
@@ -206,6 +209,7 @@ function setupLevel(n)
   LogEvent("level_started", n)
   logEvent("level_script_memory", getLuaMemoryBytesUsedThisLevel())
   refillTray()
+  if level.keep then giveKeptPiece(level.keep) end
   updateHud()
 end
 
@@ -220,11 +224,11 @@ end
 -- Asked while a piece is dragged over the board: only tray pieces go down,
 -- and nothing while the game is paused or over.
 function acceptPiece(target, id)
-  return not Paused and not Play.ended and Play.tray[id] ~= nil and isComponentDraggable(id)
+  return not Paused and not Play.ended and (Play.tray[id] ~= nil or Play.kept == id) and isComponentDraggable(id)
 end
 
 function onPiecePressed(id)
-  if Play.tray[id] == nil then return end
+  if Play.tray[id] == nil and Play.kept ~= id then return end
   Play.held = id
   Play.idle = 0
   setComponentVisible("HINT", false)
@@ -238,7 +242,7 @@ function onLevelReleased(id)
   local held = Play.held
   if held == nil then return end
   Play.held = nil
-  if Play.tray[held] then
+  if Play.tray[held] or Play.kept == held then
     soundEvent("SFX_REFUSE")
     wobbleComponent(held)
     if held == Play.special then placeSparkle(held) end
@@ -246,6 +250,42 @@ function onLevelReleased(id)
 end
 
 function onPieceRemoved(target, id)
+end
+
+-- ---- the keep slot ------------------------------------------------------------------
+
+-- A tray piece goes into the empty keep slot (the slot itself refuses a
+-- second one). Keeping is not a move, and the piece timer runs on.
+function acceptKeep(target, id)
+  return not Paused and not Play.ended and Play.tray[id] ~= nil
+end
+
+function onPieceKept(target, id)
+  Play.kept = id
+  Play.held = nil
+  Play.idle = 0
+  setComponentVisible("HINT", false)
+  if Play.tray[id] then
+    Play.tray[id] = nil
+    Play.trayCount = Play.trayCount - 1
+    soundEvent("SFX_DROP")
+    -- Keeping the tray's last piece deals the next three.
+    if Play.trayCount == 0 then refillTray() end
+  end
+end
+
+-- A gift: a piece of the given kind waits in the keep slot from the start.
+function giveKeptPiece(kind)
+  local id = takePiece()
+  Play.pieces[id] = { kind = kind, special = false }
+  setImageSrc(id, KIND_IMAGES[kind])
+  setComponentColour(id, 0xFFFFFF)
+  setComponentVisible(id, true)
+  setComponentEnabled(id, true)
+  setComponentDraggable(id, true)
+  setDropTargetComponent("KEEP", id)
+  bringComponentToFront(id, false)
+  scaleInComponent(id)
 end
 
 local function scanLine(c, r, dc, dr, kind)
@@ -342,6 +382,7 @@ function endLevel(won, reason)
   setAllComponentsEnabled(false)
   setCursorImageSrc("cursor.png")
   for id in pairs(Play.tray) do scaleOutComponent(id) end
+  if Play.kept then scaleOutComponent(Play.kept) end
   local level = CurrentLevel
   local movesLeft = Play.moves
   local stars = 0
@@ -364,12 +405,16 @@ end
 
 function onPiecePlaced(target, id)
   local slot = Play.tray[id]
-  if slot == nil then return end
+  if slot == nil and Play.kept ~= id then return end
   local c, r = getGridCoordsForComponentInDropTarget("BOARD", id)
   local piece = Play.pieces[id]
-  Play.tray[id] = nil
+  if slot then
+    Play.tray[id] = nil
+    Play.trayCount = Play.trayCount - 1
+  else
+    Play.kept = nil
+  end
   Play.held = nil
-  Play.trayCount = Play.trayCount - 1
   Play.board[r][c] = { kind = piece.kind, id = id, special = piece.special }
   setComponentEnabled(id, false)
   Play.moves = Play.moves - 1
@@ -436,12 +481,21 @@ end
 
 -- ---- hint ---------------------------------------------------------------------------
 
--- A good cell for one of the tray's pieces: one that clears the most, else
+-- The pieces the player can put down: the tray's and the kept one.
+function playablePieces()
+  local ids = {}
+  for id in pairs(Play.tray) do ids[#ids + 1] = id end
+  if Play.kept then ids[#ids + 1] = Play.kept end
+  table.sort(ids)
+  return ids
+end
+
+-- A good cell for one of the tray's pieces (or the kept one): one that clears the most, else
 -- an empty cell next to a piece of the same kind, else any empty cell.
 function findHint()
   local best, bestCount = nil, -1
   local lastX, lastY = Play.lastX or 640, Play.lastY or 480
-  for id in pairs(Play.tray) do
+  for _, id in ipairs(playablePieces()) do
     local kind = Play.pieces[id].kind
     for r = 0, BOARD_N - 1 do
       for c = 0, BOARD_N - 1 do
@@ -482,7 +536,7 @@ end
 local function updateCursor()
   local x, y = getCursorX(), getCursorY()
   local over = false
-  for id in pairs(Play.tray) do
+  for _, id in ipairs(playablePieces()) do
     if isPointInsideComponent(id, x, y) then over = true end
   end
   if over ~= (Play.handCursor or false) then

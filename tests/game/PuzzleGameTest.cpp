@@ -27,6 +27,7 @@ struct Point {
 };
 Point cell(int column, int row) { return {344 + column * 96 + 48, 184 + row * 96 + 48}; }
 Point traySlot(int slot) { return {1080, 300 + (slot - 1) * 180}; }
+const Point kKeepSlot = {1080, 875};
 
 // Scan codes of the keys the tests type.
 constexpr int kKeyA = 30, kKeyN = 49, kKeyReturn = 28, kKeyEscape = 1;
@@ -172,6 +173,51 @@ TEST_F(PuzzleGameTest, PauseHoldsThePlayAndRestartDealsTheLevelAgain) {
     drag(traySlot(1), cell(0, 0));
     EXPECT_EQ(lua("Play.moves"), "9");
     EXPECT_NE(lua("getComponentIdFromDropTargetGrid('BOARD', 0, 0)"), "");
+}
+
+TEST_F(PuzzleGameTest, TheKeepSlotHoldsOnePieceForLaterWithoutUsingAMove) {
+    startGame();
+    playFirstLevel();
+    const std::string first = lua("getComponentIdOfDropTargetContents('KEEP')");
+    EXPECT_EQ(first, "");
+    drag(traySlot(1), kKeepSlot);
+    const std::string kept = lua("Play.kept");
+    ASSERT_NE(kept, "nil");
+    EXPECT_EQ(lua("getComponentIdOfDropTargetContents('KEEP')"), kept);
+    EXPECT_EQ(lua("Play.moves"), "10");
+    EXPECT_EQ(lua("Play.trayCount"), "2");
+
+    // The slot takes one piece: a second goes back to the tray.
+    drag(traySlot(2), kKeepSlot);
+    EXPECT_EQ(lua("Play.trayCount"), "2");
+    EXPECT_EQ(lua("Play.kept"), kept);
+    EXPECT_EQ(lua("getComponentIdOfDropTargetContents('KEEP')"), kept);
+
+    // The kept piece goes down later as a move, and the slot is free again.
+    drag(kKeepSlot, cell(0, 0));
+    EXPECT_EQ(lua("getComponentIdFromDropTargetGrid('BOARD', 0, 0)"), kept);
+    EXPECT_EQ(lua("Play.kept"), "nil");
+    EXPECT_EQ(lua("getComponentIdOfDropTargetContents('KEEP')"), "");
+    EXPECT_EQ(lua("Play.moves"), "9");
+
+    // Keeping the tray's last piece deals the next three.
+    drag(traySlot(2), cell(2, 2));
+    drag(traySlot(3), kKeepSlot);
+    EXPECT_EQ(lua("Play.trayCount"), "3");
+    EXPECT_EQ(lua("Play.moves"), "8");
+    EXPECT_NE(lua("Play.kept"), "nil");
+
+    // A restart empties the slot; a level with a gift starts with a piece
+    // of its kind waiting there.
+    lua("setupLevel(1)");
+    EXPECT_EQ(lua("Play.kept"), "nil");
+    EXPECT_EQ(lua("getComponentIdOfDropTargetContents('KEEP')"), "");
+    lua("setupLevel(4)");
+    frames(40, 0.05);
+    ASSERT_NE(lua("Play.kept"), "nil");
+    EXPECT_EQ(lua("getComponentIdOfDropTargetContents('KEEP')"), lua("Play.kept"));
+    EXPECT_EQ(lua("Play.pieces[Play.kept].kind"), "4");
+    EXPECT_EQ(lua("getImageSrc(Play.kept)"), "piece_yellow.png");
 }
 
 TEST_F(PuzzleGameTest, EscapeTogglesThePauseOnTheLevelOnly) {
