@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchMemory.h"
 #include "BenchMain.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
@@ -116,9 +117,10 @@ int main(int argc, char** argv) {
             const uint64_t ordered = openGLSpritesDrawnFrontToBack(), hidden = openGLCoveredSpritesHidden();
             const double rate = run(graphics, count, size, frames);
             const double all = double(count) * (frames + kWarmupFrames);
-            std::printf("sprites %dx%d: %.0f sprites/s (%.0f%% front to back, %.0f%% hidden)\n", size, size, rate,
-                        double(openGLSpritesDrawnFrontToBack() - ordered) / all * 100.0,
-                        double(openGLCoveredSpritesHidden() - hidden) / all * 100.0);
+            std::printf("sprites %dx%d: %.0f sprites/s (%.0f%% front to back, %.0f%% hidden), peak resident %.1f MB\n",
+                        size, size, rate, double(openGLSpritesDrawnFrontToBack() - ordered) / all * 100.0,
+                        double(openGLCoveredSpritesHidden() - hidden) / all * 100.0,
+                        double(peakResidentKilobytes()) / 1024.0);
             std::fflush(stdout);
         }
     });

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchMemory.h"
 #include "app/Platform.h"
 #include "game/GameSession.h"
 #include "game/VeskGameScene.h"
@@ -57,14 +58,6 @@ double secondsSinceProcessStart() {
     double uptime = 0;
     uptimeFile >> uptime;
     return uptime - static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long peakResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
 }
 
 // Resident memory now, by what is mapped: each file (the program, the

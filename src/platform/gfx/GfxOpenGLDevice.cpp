@@ -201,6 +201,8 @@ void GlDevice::destroy() {
         queuedUploads_.clear();
     }
     if (gl_.glDeleteTextures) {
+        if (frameFence_) gl_.glDeleteSync(frameFence_);
+        frameFence_ = nullptr;
         deletePending();
         if (backBuffer_) freeSurface(*backBuffer_);
         if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
@@ -227,6 +229,7 @@ void GlDevice::present() {
     gl_.glFlush();
     if (backBuffer_->direct) {
         SDL_GL_SwapWindow(window_);
+        throttleFrames();
         return;
     }
     int w = 0, h = 0;
@@ -239,6 +242,27 @@ void GlDevice::present() {
     gl_.glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (w == bw && h == bh) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     boundTarget_ = nullptr;
+    throttleFrames();
+}
+
+// A software rasteriser draws the frames handed to it on threads of its own
+// and holds the binned commands of every frame still queued (tens of
+// megabytes each on a busy screen). When it falls behind, on a loaded
+// machine, the queue grows and that memory stays with the driver for good:
+// resident memory climbed by 100 MB in a minute of a long run. Waiting at each
+// present until the previous frame is drawn keeps at most one frame queued
+// behind the one being built. A hardware driver already holds the program
+// back at the swap, so there the wait costs nothing. (WebGL allows no waiting;
+// the browser paces the frames itself.)
+void GlDevice::throttleFrames() {
+#if !defined(__EMSCRIPTEN__)
+    constexpr GLuint64 kLongestWaitNanoseconds = 1000000000;
+    if (frameFence_) {
+        gl_.glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kLongestWaitNanoseconds);
+        gl_.glDeleteSync(frameFence_);
+    }
+    frameFence_ = gl_.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
 }
 
 void GlDevice::bindTarget(GlSurface* surface) {

@@ -188,6 +188,9 @@ private:
     HiddenSprites hiddenSprites_;
     std::vector<uint8_t> spriteOpaque_, spriteHidden_;
     std::unique_ptr<GlSurface> backBuffer_;
+    // Marks the end of the last presented frame (see throttleFrames).
+    GLsync frameFence_ = nullptr;
+    void throttleFrames();
     GlSurface* target_ = nullptr;
     GlSurface* boundTarget_ = nullptr;
     GlTexture* texture_ = nullptr;

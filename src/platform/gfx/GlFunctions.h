@@ -80,7 +80,10 @@
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv) \
     X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                                         \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                   \
-    X(PFNGLFINISHPROC, glFinish)
+    X(PFNGLFINISHPROC, glFinish)                                                           \
+    X(PFNGLFENCESYNCPROC, glFenceSync)                                                     \
+    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync)                                           \
+    X(PFNGLDELETESYNCPROC, glDeleteSync)
 
 struct GlFunctions {
 #define TW_DECLARE(type, name) type name = nullptr;
