@@ -132,20 +132,24 @@ TEST_F(GameProgram, DrawsFramesOffscreenInBothModes) {
         ASSERT_TRUE(readPng(shot, picture)) << c.name;
         EXPECT_EQ(picture.width, c.width) << c.name;
         EXPECT_EQ(picture.height, c.height) << c.name;
-        // Something was drawn over the whole back buffer: many colours, and
-        // hardly any of the canvas's plain blue clear left showing.
+        // Something was drawn over the whole back buffer: many colours,
+        // hardly any of the canvas's plain blue clear left showing, and no
+        // black band where the window's surface kept its first, smaller size
+        // (the first run changes the display before its first frame).
         std::set<uint32_t> colours;
-        int clearBlue = 0;
+        int clearBlue = 0, black = 0;
         for (int y = 0; y < picture.height; y += 4) {
             for (int x = 0; x < picture.width; x += 4) {
                 uint32_t p = picture.at(x, y);
                 colours.insert(p);
                 if (p == 0x0000FFu) ++clearBlue;
+                if (p == 0) ++black;
             }
         }
         int samples = (picture.width / 4) * (picture.height / 4);
         EXPECT_GT(colours.size(), 16u) << c.name;
         EXPECT_LT(clearBlue, samples / 10) << c.name;
+        EXPECT_LT(black, samples / 10) << c.name;
         // The mode the run ended in was remembered.
         EXPECT_NE(readWhole(settingsFile()).find(c.settings ? "Fullscreen=0\n" : "Fullscreen=1\n"), std::string::npos)
             << c.name;

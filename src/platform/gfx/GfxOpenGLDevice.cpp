@@ -72,6 +72,12 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
     }
     SDL_GL_MakeCurrent(window_, context_);
     pinGraphicsDriverModules();
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "offscreen") == 0) {
+        eglCurrentDisplay_ = reinterpret_cast<void* (*)()>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
+        eglCurrentSurface_ = reinterpret_cast<void* (*)(int)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
+        eglQuerySurface_ =
+            reinterpret_cast<unsigned (*)(void*, void*, int, int*)>(SDL_GL_GetProcAddress("eglQuerySurface"));
+    }
     glThread_ = std::this_thread::get_id();
     if (!gl_.load() || !buildGlPrograms(gl_, programs_)) {
         destroy();
@@ -114,7 +120,7 @@ bool GlDevice::makeSurface(GlSurface& surface) {
         // When the window is exactly the back buffer's size, draw straight
         // into it: no copy at present, and the rasteriser's fast paths apply.
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        drawableSize(w, h);
         GLint stencilBits = 0, depthBits = 0;
         gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl_.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
@@ -154,6 +160,25 @@ bool GlDevice::makeSurface(GlSurface& surface) {
         return false;
     }
     return true;
+}
+
+// SDL reports the window's size. The offscreen video driver (headless runs)
+// draws into a surface it made at the window's first size and never resizes,
+// so after a display change drawing straight into the window would lose
+// everything outside the old size; there the surface's own size, asked of
+// EGL, is the one that counts.
+void GlDevice::drawableSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (!eglCurrentDisplay_ || !eglCurrentSurface_ || !eglQuerySurface_) return;
+    constexpr int kEglDraw = 0x3059, kEglWidth = 0x3057, kEglHeight = 0x3056;
+    void* display = eglCurrentDisplay_();
+    void* surface = eglCurrentSurface_(kEglDraw);
+    int w = 0, h = 0;
+    if (display && surface && eglQuerySurface_(display, surface, kEglWidth, &w) &&
+        eglQuerySurface_(display, surface, kEglHeight, &h) && w > 0 && h > 0) {
+        width = w;
+        height = h;
+    }
 }
 
 void GlDevice::freeSurface(GlSurface& surface) {
@@ -233,7 +258,7 @@ void GlDevice::present() {
         return;
     }
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    drawableSize(w, h);
     gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->framebuffer);
     gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl_.glDisable(GL_SCISSOR_TEST);

@@ -188,6 +188,11 @@ private:
     HiddenSprites hiddenSprites_;
     std::vector<uint8_t> spriteOpaque_, spriteHidden_;
     std::unique_ptr<GlSurface> backBuffer_;
+    // The size of the window's drawing surface (see drawableSize).
+    void drawableSize(int& width, int& height) const;
+    void* (*eglCurrentDisplay_)() = nullptr;
+    void* (*eglCurrentSurface_)(int) = nullptr;
+    unsigned (*eglQuerySurface_)(void*, void*, int, int*) = nullptr;
     // Marks the end of the last presented frame (see throttleFrames).
     GLsync frameFence_ = nullptr;
     void throttleFrames();
