@@ -11,6 +11,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
+#include "platform/gfx/GfxRecordingDevice.h"
 #include "platform/Log.h"
 #include "vesk/SceneContent.h"
 #include "vesk/VeskEngine.h"
@@ -56,6 +57,9 @@ inline void runScene(MemorySceneContent& content) {
             engine->update(0.05f);
             engine->paint(g, true);
             Graphics::flush();
+            // The recording device keeps every draw call it sees; a fuzzer
+            // runs millions of frames, so each frame's records are dropped.
+            if (auto* recorder = dynamic_cast<GfxRecordingDevice*>(Graphics::device())) recorder->clearRecords();
         }
     };
     frames(3);
