@@ -15,6 +15,7 @@
 
 #include "graphics/Image.h"
 #include "platform/Display.h"
+#include "platform/HeapTrim.h"
 #include "platform/Log.h"
 
 namespace {
@@ -154,7 +155,13 @@ void Graphics::setDeviceRestoredHook(std::function<void()> hook) { state().resto
 // ---- device ---------------------------------------------------------------
 
 void Graphics::createDevice() { setupDevice(false); }
-void Graphics::resetDevice() { setupDevice(true); }
+void Graphics::resetDevice() {
+    setupDevice(true);
+    // A display change frees the old surfaces and re-renders the text; the
+    // screen flashes anyway, so the freed pages go back to the system now
+    // (otherwise each switch kept about 2 MB).
+    trimHeap();
+}
 
 void Graphics::setupDevice(bool reset) {
     GraphicsLock lock(graphicsLock());
