@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,27 +23,60 @@ String readString(const XMLNode& node, const char* attribute, const String& fall
     return value ? String(value) : fallback;
 }
 
+// A number of a STYLE element, kept to what the rasteriser can draw: a size
+// of 1e60 or a skew of infinity turns every outline point into NaN or into a
+// coordinate no integer holds. A value that is not a number takes the
+// fallback; one outside the range (infinity too) is held at its end. Either
+// is logged once per style and attribute.
+float readStyleNumber(const XMLNode& node, const String& style, const char* attribute, float fallback, float lowest,
+                      float highest) {
+    const float value = node.readFloatAttribute(attribute, fallback);
+    float kept = value;
+    if (std::isnan(value))
+        kept = fallback;
+    else
+        kept = std::clamp(value, lowest, highest);
+    if (kept != value) {
+        static std::mutex lock;
+        static std::set<std::string> warned;
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            first = warned.insert(style.str() + "/" + attribute).second;
+        }
+        if (first)
+            logWarning("text", "Text style %s: %s %g is out of range (%g to %g); %g is used", style.c_str(),
+                       attribute, static_cast<double>(value), static_cast<double>(lowest),
+                       static_cast<double>(highest), static_cast<double>(kept));
+    }
+    return kept;
+}
+
+// Limits of a style's numbers: glyphs up to 2048 pixels, shears up to four
+// times the height, offsets within a label picture's largest size.
+constexpr float kLargestGlyph = 2048.0f, kLargestSkew = 4.0f, kLargestOffset = 8192.0f, kLargestWeight = 4.0f;
+
 // A STYLE element; every default comes from the current defaults record.
 FontSettingsStore readStyle(const XMLNode& node, const FontSettingsStore& defaults) {
     FontSettingsStore s;
     s.name = readString(node, "name", String("none"));
     s.typeface = readString(node, "typeface", defaults.typeface);
     s.italic = node.readBoolAttribute("italic", defaults.italic);
-    s.weight = node.readFloatAttribute("weight", defaults.weight);
+    s.weight = readStyleNumber(node, s.name, "weight", defaults.weight, -kLargestWeight, kLargestWeight);
     s.hinting = node.readBoolAttribute("hinting", defaults.hinting);
     s.kerning = node.readBoolAttribute("kerning", defaults.kerning);
-    s.skewX = node.readFloatAttribute("skewX", 0.0f);
-    s.skewY = node.readFloatAttribute("skewY", 0.0f);
-    s.offX = node.readFloatAttribute("offX", defaults.offX);
-    s.offY = node.readFloatAttribute("offY", defaults.offY);
+    s.skewX = readStyleNumber(node, s.name, "skewX", 0.0f, -kLargestSkew, kLargestSkew);
+    s.skewY = readStyleNumber(node, s.name, "skewY", 0.0f, -kLargestSkew, kLargestSkew);
+    s.offX = readStyleNumber(node, s.name, "offX", defaults.offX, -kLargestOffset, kLargestOffset);
+    s.offY = readStyleNumber(node, s.name, "offY", defaults.offY, -kLargestOffset, kLargestOffset);
     const int colour = node.readIntAttribute("colour", 0);
     s.red = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
     s.green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
     s.blue = static_cast<float>(colour & 0xFF) / 255.0f;
     s.alpha = node.readFloatAttribute("alpha", defaults.alpha);
-    const float size = node.readFloatAttribute("size", 8.0f);
-    s.height = node.readFloatAttribute("height", size);
-    s.width = node.readFloatAttribute("width", 0.0f);
+    const float size = readStyleNumber(node, s.name, "size", 8.0f, 0.0f, kLargestGlyph);
+    s.height = readStyleNumber(node, s.name, "height", size, 0.0f, kLargestGlyph);
+    s.width = readStyleNumber(node, s.name, "width", 0.0f, 0.0f, kLargestGlyph);
     return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -668,7 +669,12 @@ bool XMLNode::readBoolAttribute(const char* name, bool defaultValue) const {
 float XMLNode::readFloatAttribute(const char* name, float defaultValue) const {
     const char* value = attributeValue(name);
     if (!value) return defaultValue;
-    return static_cast<float>(strtod(value, nullptr));
+    const double v = strtod(value, nullptr);
+    // Converting a double beyond float's range is undefined; such a value
+    // reads as infinite, which is what the conversion gives in practice.
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
 }
 
 int XMLNode::readIntAttribute(const char* name, int defaultValue) const {

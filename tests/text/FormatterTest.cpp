@@ -212,6 +212,52 @@ TEST(FormatterStylesFile, DamageIsLoggedOnceByName) {
     TestContent::install("");
 }
 
+// Numbers the rasteriser cannot draw with (a size of 1e60, an infinite
+// skew) are held to their range, and values that are not numbers take the
+// default;
+// each is logged once by style and attribute however many labels read it.
+TEST(FormatterStylesFile, NumbersOutOfRangeAreHeldAndLoggedOnce) {
+    TestContent::install(
+        "<StyleTags>"
+        "<STYLE name=\"huge\" size=\"4333333333333333333333333333333333333333333333333333333333330\"/>"
+        "<STYLE name=\"wild\" size=\"20\" skewX=\"inf\" skewY=\"-9\" offX=\"nan\" offY=\"1e9\" weight=\"50\""
+        " width=\"-3\"/>"
+        "<STYLE name=\"fine\" size=\"40\" skewX=\"0.3\" offY=\"-2\" weight=\"0.5\"/>"
+        "</StyleTags>");
+    std::vector<std::string> log;
+    setLogEchoToStderr(false);
+    setLogSink([&](const std::string& line) { log.push_back(line); });
+    for (int label = 0; label < 3; ++label) {
+        GenericFormatter f{FontSettingsStore()};
+        ASSERT_TRUE(f.loadStyles("textStyle.xml"));
+        const FontSettingsStore* huge = f.findStyle("huge");
+        const FontSettingsStore* wild = f.findStyle("wild");
+        const FontSettingsStore* fine = f.findStyle("fine");
+        ASSERT_TRUE(huge && wild && fine);
+        struct Case {
+            const char* what;
+            float got, expected;
+        } cases[] = {
+            {"huge height", huge->height, 2048.0f}, {"wild skewX", wild->skewX, 4.0f},
+            {"wild skewY", wild->skewY, -4.0f},     {"wild offX", wild->offX, 0.0f},
+            {"wild offY", wild->offY, 8192.0f},     {"wild weight", wild->weight, 4.0f},
+            {"wild width", wild->width, 0.0f},      {"wild height", wild->height, 20.0f},
+            {"fine height", fine->height, 40.0f},   {"fine skewX", fine->skewX, 0.3f},
+            {"fine offY", fine->offY, -2.0f},       {"fine weight", fine->weight, 0.5f},
+        };
+        for (const Case& c : cases) EXPECT_FLOAT_EQ(c.got, c.expected) << c.what;
+    }
+    setLogSink(nullptr);
+    setLogEchoToStderr(true);
+    TestContent::install("");
+    // huge: its size (the height follows the size as held); wild: six numbers.
+    EXPECT_EQ(log.size(), 7u);
+    bool named = false;
+    for (const std::string& line : log)
+        if (line.find("Text style wild: skewX inf is out of range") != std::string::npos) named = true;
+    EXPECT_TRUE(named);
+}
+
 TEST(FontSettingsStoreTest, CopyIsDeepAndEqualityIgnoresAlignmentAndParent) {
     FontSettingsStore base;
     base.name = "base";

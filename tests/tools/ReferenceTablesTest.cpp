@@ -118,7 +118,8 @@ TEST(ReferenceTables, EveryAttributeTheFontAndStyleLoadersReadIsDescribed) {
     for (const auto& [name, file] : font) EXPECT_TRUE(describedIn(name, {VeskDocFile::Font})) << name;
     const auto style = attributesReadIn(
         {text / "GenericFormatter.cpp"},
-        std::regex(R"re((?:read(?:Bool|Float|Int)Attribute\(|readString\(\s*\w+,\s*|attributeValue\()"([^"]+)")re"));
+        std::regex(
+            R"re((?:read(?:Bool|Float|Int)Attribute\(|readString\(\s*\w+,\s*|readStyleNumber\(\s*\w+,\s*[\w.]+,\s*|attributeValue\()"([^"]+)")re"));
     ASSERT_GT(style.size(), 10u);
     for (const auto& [name, file] : style) EXPECT_TRUE(describedIn(name, {VeskDocFile::Style})) << name;
 }
