@@ -73,7 +73,7 @@ FontSettingsStore readStyle(const XMLNode& node, const FontSettingsStore& defaul
     s.red = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
     s.green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
     s.blue = static_cast<float>(colour & 0xFF) / 255.0f;
-    s.alpha = node.readFloatAttribute("alpha", defaults.alpha);
+    s.alpha = readStyleNumber(node, s.name, "alpha", defaults.alpha, 0.0f, 1.0f);
     const float size = readStyleNumber(node, s.name, "size", 8.0f, 0.0f, kLargestGlyph);
     s.height = readStyleNumber(node, s.name, "height", size, 0.0f, kLargestGlyph);
     s.width = readStyleNumber(node, s.name, "width", 0.0f, 0.0f, kLargestGlyph);

@@ -221,7 +221,7 @@ TEST(FormatterStylesFile, NumbersOutOfRangeAreHeldAndLoggedOnce) {
         "<StyleTags>"
         "<STYLE name=\"huge\" size=\"4333333333333333333333333333333333333333333333333333333333330\"/>"
         "<STYLE name=\"wild\" size=\"20\" skewX=\"inf\" skewY=\"-9\" offX=\"nan\" offY=\"1e9\" weight=\"50\""
-        " width=\"-3\"/>"
+        " width=\"-3\" alpha=\"-.5\"/>"
         "<STYLE name=\"fine\" size=\"40\" skewX=\"0.3\" offY=\"-2\" weight=\"0.5\"/>"
         "</StyleTags>");
     std::vector<std::string> log;
@@ -242,6 +242,7 @@ TEST(FormatterStylesFile, NumbersOutOfRangeAreHeldAndLoggedOnce) {
             {"wild skewY", wild->skewY, -4.0f},     {"wild offX", wild->offX, 0.0f},
             {"wild offY", wild->offY, 8192.0f},     {"wild weight", wild->weight, 4.0f},
             {"wild width", wild->width, 0.0f},      {"wild height", wild->height, 20.0f},
+            {"wild alpha", wild->alpha, 0.0f},
             {"fine height", fine->height, 40.0f},   {"fine skewX", fine->skewX, 0.3f},
             {"fine offY", fine->offY, -2.0f},       {"fine weight", fine->weight, 0.5f},
         };
@@ -250,8 +251,8 @@ TEST(FormatterStylesFile, NumbersOutOfRangeAreHeldAndLoggedOnce) {
     setLogSink(nullptr);
     setLogEchoToStderr(true);
     TestContent::install("");
-    // huge: its size (the height follows the size as held); wild: six numbers.
-    EXPECT_EQ(log.size(), 7u);
+    // huge: its size (the height follows the size as held); wild: seven numbers.
+    EXPECT_EQ(log.size(), 8u);
     bool named = false;
     for (const std::string& line : log)
         if (line.find("Text style wild: skewX inf is out of range") != std::string::npos) named = true;
