@@ -23,6 +23,15 @@ String readString(const XMLNode& node, const char* attribute, const String& fall
     return value ? String(value) : fallback;
 }
 
+// Every label reads the styles file, so each problem in it is logged once:
+// true the first time a key is seen.
+bool firstWarningFor(const std::string& key) {
+    static std::mutex lock;
+    static std::set<std::string> warned;
+    std::lock_guard<std::mutex> guard(lock);
+    return warned.insert(key).second;
+}
+
 // A number of a STYLE element, kept to what the rasteriser can draw: a size
 // of 1e60 or a skew of infinity turns every outline point into NaN or into a
 // coordinate no integer holds. A value that is not a number takes the
@@ -37,14 +46,7 @@ float readStyleNumber(const XMLNode& node, const String& style, const char* attr
     else
         kept = std::clamp(value, lowest, highest);
     if (kept != value) {
-        static std::mutex lock;
-        static std::set<std::string> warned;
-        bool first = false;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            first = warned.insert(style.str() + "/" + attribute).second;
-        }
-        if (first)
+        if (firstWarningFor("style " + style.str() + "/" + attribute))
             logWarning("text", "Text style %s: %s %g is out of range (%g to %g); %g is used", style.c_str(),
                        attribute, static_cast<double>(value), static_cast<double>(lowest),
                        static_cast<double>(highest), static_cast<double>(kept));
@@ -91,12 +93,7 @@ int paragraphCode(const char* align) {
 // Every label reads the styles file; a broken one is reported once per
 // file name, not once per label.
 void warnOnce(const String& fileName, const char* problem) {
-    static std::mutex lock;
-    static std::set<std::string> warned;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!warned.insert(fileName.str()).second) return;
-    }
+    if (!firstWarningFor("file " + fileName.str())) return;
     logWarning("text", "Text styles %s %s", fileName.c_str(), problem);
 }
 
