@@ -284,18 +284,18 @@ const A kStyle[] = {
     {"baseStyle", K::Style, nullptr, "none", "style drawn underneath first (shadows, outlines)"},
     {"typeface", K::Text, nullptr, "the parent's", "TrueType file in fonts/"},
     {"italic", K::Boolean, nullptr, "the parent's", "slanted letters"},
-    {"weight", K::Number, nullptr, "the parent's", "boldness"},
+    {"weight", K::Number, nullptr, "the parent's", "boldness, -4..4"},
     {"hinting", K::Boolean, nullptr, "the parent's", "hinted outlines"},
     {"kerning", K::Boolean, nullptr, "the parent's", "pair kerning"},
-    {"skewX", K::Number, nullptr, "0", "horizontal skew"},
-    {"skewY", K::Number, nullptr, "0", "vertical skew"},
-    {"offX", K::Number, nullptr, "the parent's", "horizontal offset in pixels"},
-    {"offY", K::Number, nullptr, "the parent's", "vertical offset in pixels"},
+    {"skewX", K::Number, nullptr, "0", "horizontal skew, -4..4"},
+    {"skewY", K::Number, nullptr, "0", "vertical skew, -4..4"},
+    {"offX", K::Number, nullptr, "the parent's", "horizontal offset in pixels, -8192..8192"},
+    {"offY", K::Number, nullptr, "the parent's", "vertical offset in pixels, -8192..8192"},
     {"colour", K::Colour, nullptr, "0x000000", "colour 0xRRGGBB"},
     {"alpha", K::Number, nullptr, "the parent's", "opacity 0..1"},
-    {"size", K::Number, nullptr, "8", "letter height in pixels"},
-    {"height", K::Number, nullptr, "size", "letter height; 0 takes the height of the style drawn over it"},
-    {"width", K::Number, nullptr, "0", "letter width; 0 keeps the typeface's proportions"},
+    {"size", K::Number, nullptr, "8", "letter height in pixels, 0..2048"},
+    {"height", K::Number, nullptr, "size", "letter height, 0..2048; 0 takes the height of the style drawn over it"},
+    {"width", K::Number, nullptr, "0", "letter width, 0..2048; 0 keeps the typeface's proportions"},
 };
 
 const A kParagraph[] = {
@@ -390,7 +390,7 @@ const VeskTagDoc kTags[] = {
     // Text styles.
     {"StyleTags", VeskDocFile::Style, "root of textStyle.xml (may also sit one level down)", false, list(kNone),
      "STYLE, PARAGRAPH"},
-    {"STYLE", VeskDocFile::Style, "a character style of vector-font labels; a style named DEFAULT sets defaults", false,
+    {"STYLE", VeskDocFile::Style, "a character style of vector-font labels; a style named DEFAULT sets defaults; a number outside its range is held at the range's end, one that is not a number takes the default, each logged once", false,
      list(kStyle), "—"},
     {"PARAGRAPH", VeskDocFile::Style, "a paragraph style", false, list(kParagraph), "—"},
 };
