@@ -30,6 +30,12 @@ bool ContentWatcher::isWatchedName(const std::string& name) {
 }
 
 bool ContentWatcher::start(const std::string& root) {
+#ifdef __EMSCRIPTEN__
+    // The browser's files are the page's packed content: nobody edits them
+    // while the game runs, and the platform has no change notification.
+    (void)root;
+    return false;
+#else
     std::error_code error;
     if (fd_ >= 0 || !std::filesystem::is_directory(root, error)) return false;
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -42,9 +48,13 @@ bool ContentWatcher::start(const std::string& root) {
         return false;
     }
     return true;
+#endif
 }
 
 void ContentWatcher::watchTree(const std::string& folder) {
+#ifdef __EMSCRIPTEN__
+    (void)folder;
+#else
     const std::string path = folder.empty() ? root_ : root_ + "/" + folder;
     const int wd = inotify_add_watch(fd_, path.c_str(), kFolderEvents | IN_ONLYDIR);
     if (wd < 0) return;
@@ -56,6 +66,7 @@ void ContentWatcher::watchTree(const std::string& folder) {
         const std::string name = it->path().filename().string();
         watchTree(folder.empty() ? name : folder + "/" + name);
     }
+#endif
 }
 
 std::vector<std::string> ContentWatcher::takeChanges() {

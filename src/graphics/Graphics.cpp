@@ -46,7 +46,7 @@ struct DeviceState {
     uint64_t generation = 0;
     std::thread::id deviceThread;
 
-    DeviceState() : batch(std::make_unique_for_overwrite<GfxVertex[]>(Graphics::kBatchVertices)) {}
+    DeviceState() : batch(new GfxVertex[Graphics::kBatchVertices]) {}
 };
 
 // Never destroyed: images and labels may be released while the process

@@ -26,9 +26,10 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glEnableVertexAttribArray(2);
     gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
     vertexCapacity_ = vertexCount;
-    // Uninitialised: callers write what they lock before it is uploaded, and
+    // Uninitialised (new[] of a plain struct; the browser build's library has
+    // no make_unique_for_overwrite): callers write what they lock before it is uploaded, and
     // pages of the mirror only become resident as far as batches reach.
-    mirror_ = std::make_unique_for_overwrite<GfxVertex[]>(size_t(vertexCount));
+    mirror_ = std::unique_ptr<GfxVertex[]>(new GfxVertex[size_t(vertexCount)]);
 
     if (!spriteArray_) gl_.glGenVertexArrays(1, &spriteArray_);
     gl_.glBindVertexArray(spriteArray_);
