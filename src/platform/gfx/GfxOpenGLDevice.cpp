@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/gfx/GlDevice.h"
 #include "platform/gfx/GlMappings.h"
+#include "platform/gfx/GlPixelOrder.h"
 
 void prepareGLWindowAttributes() {
 #ifdef __EMSCRIPTEN__
@@ -92,9 +93,16 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
     gl_.glGenVertexArrays(1, &vertexArray_);
     gl_.glBindVertexArray(vertexArray_);
     gl_.glDisable(GL_CULL_FACE);
-    gl_.glEnable(GL_PROGRAM_POINT_SIZE);
     GLfloat pointSizes[2] = {1.0f, 1.0f};
+#ifdef __EMSCRIPTEN__
+    // OpenGL ES always takes the point size from the vertex shader, and
+    // names its range by the ES constant (not in the core header).
+    constexpr GLenum kAliasedPointSizeRange = 0x846D;
+    gl_.glGetFloatv(kAliasedPointSizeRange, pointSizes);
+#else
+    gl_.glEnable(GL_PROGRAM_POINT_SIZE);
     gl_.glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
+#endif
     maxPointSize_ = pointSizes[1];
     gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -365,8 +373,7 @@ bool GlDevice::realise(GlTexture& t) {
         std::vector<uint32_t>& pixels = t.pixels();
         if (pixels.size() < t.texelCount()) pixels.resize(t.texelCount(), 0);
         t.opaque = t.kind() != GfxTextureKind::RenderTarget && allOpaque(pixels);
-        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), t.width(), t.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         pixels.data());
+        uploadArgbTexels(gl_, GLint(format), t.width(), t.height(), pixels.data());
     } else {
         const std::vector<uint8_t>& blocks = t.blocks();
         gl_.glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, t.width(), t.height(), 0, GLsizei(blocks.size()),
@@ -432,7 +439,7 @@ void GlDevice::readTexture(GlTexture& texture, std::vector<uint32_t>& pixels) {
         return;
     }
     // OpenGL ES (WebGL 2) cannot read a texture directly: attach it to a
-    // scratch framebuffer, read RGBA and reorder to the ARGB words.
+    // scratch framebuffer and read that.
     const int w = texture.width(), h = texture.height();
     if (w <= 0 || h <= 0 || pixels.size() < size_t(w) * size_t(h)) return;
     GLuint framebuffer = 0;
@@ -440,11 +447,7 @@ void GlDevice::readTexture(GlTexture& texture, std::vector<uint32_t>& pixels) {
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name, 0);
     if (gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        gl_.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-            const uint32_t p = pixels[i];  // bytes R, G, B, A
-            pixels[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
-        }
+        readArgbPixels(gl_, 0, 0, w, h, pixels.data());
     }
     gl_.glDeleteFramebuffers(1, &framebuffer);
     boundTarget_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/GlDevice.h"
 #include "platform/gfx/GlMappings.h"
+#include "platform/gfx/GlPixelOrder.h"
 
 // The OpenGL device's drawing: the vertex buffer, render states, draw calls
 // (with square pictures as point sprites), clears and read-back.
@@ -21,8 +22,7 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glEnableVertexAttribArray(0);
     gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(0));
     gl_.glEnableVertexAttribArray(1);
-    // ARGB words are B, G, R, A bytes in memory.
-    gl_.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GfxVertex), reinterpret_cast<void*>(12));
+    gl_.glVertexAttribPointer(1, kColourComponents, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GfxVertex), reinterpret_cast<void*>(12));
     gl_.glEnableVertexAttribArray(2);
     gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
     vertexCapacity_ = vertexCount;
@@ -43,7 +43,7 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(offsetof(GfxPointSprite, size)));
     gl_.glEnableVertexAttribArray(2);
-    gl_.glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+    gl_.glVertexAttribPointer(2, kColourComponents, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                               reinterpret_cast<void*>(offsetof(GfxPointSprite, colour)));
     gl_.glEnableVertexAttribArray(3);
     gl_.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, u0)));
@@ -383,7 +383,10 @@ void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
     const GLbitfield mask = clearFlagsToGl(flags);
     gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
                      float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
-    gl_.glClearDepth(depth);
+    if (gl_.glClearDepthf)
+        gl_.glClearDepthf(depth);
+    else
+        gl_.glClearDepth(depth);
     gl_.glClearStencil(GLint(stencil));
     // A clear ignores colour-write and stencil-write states.
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -424,10 +427,10 @@ bool GlDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {
     while (gl_.glGetError() != GL_NO_ERROR) {
     }
     if (!target_->direct) {
-        gl_.glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+        readArgbPixels(gl_, x, y, width, height, out);
         return gl_.glGetError() == GL_NO_ERROR;
     }
-    gl_.glReadPixels(x, target_->height() - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    readArgbPixels(gl_, x, target_->height() - y - height, width, height, out);
     std::vector<uint32_t> row(static_cast<size_t>(width));
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
         uint32_t* a = out + size_t(top) * size_t(width);

@@ -9,12 +9,15 @@
 namespace {
 
 // Entry points the device can do without: WebGL 2 has no texture
-// read-back, and the device reads through a framebuffer instead.
+// read-back, and the device reads through a framebuffer instead. The depth
+// clear value is set through whichever of the double and float forms the
+// driver has (WebGL 2 only the float one, older desktop drivers only the
+// double one).
 bool optional(const char* name) {
+    if (std::strcmp(name, "glClearDepth") == 0 || std::strcmp(name, "glClearDepthf") == 0) return true;
 #ifdef __EMSCRIPTEN__
     return std::strcmp(name, "glGetTexImage") == 0;
 #else
-    (void)name;
     return false;
 #endif
 }
@@ -31,5 +34,9 @@ bool GlFunctions::load() {
     }
     TW_GL_FUNCTIONS(TW_LOAD)
 #undef TW_LOAD
+    if (!glClearDepth && !glClearDepthf) {
+        logError("graphics", "OpenGL function glClearDepth is missing");
+        ok = false;
+    }
     return ok;
 }

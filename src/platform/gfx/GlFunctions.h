@@ -18,6 +18,7 @@
     X(PFNGLCLEARPROC, glClear)                                                             \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                                   \
     X(PFNGLCLEARDEPTHPROC, glClearDepth)                                                   \
+    X(PFNGLCLEARDEPTHFPROC, glClearDepthf)                                                 \
     X(PFNGLCLEARSTENCILPROC, glClearStencil)                                               \
     X(PFNGLCOLORMASKPROC, glColorMask)                                                     \
     X(PFNGLDEPTHMASKPROC, glDepthMask)                                                     \

@@ -7,11 +7,13 @@
 namespace {
 
 // The browser's WebGL 2 takes GLSL ES 3.00: the same shaders with the ES
-// version line and a default float precision.
+// version line and a default float precision. It also has no BGRA vertex
+// colours: the colour bytes arrive in memory order (B, G, R, A) and
+// VERTEX_COLOUR puts them back in place.
 #ifdef __EMSCRIPTEN__
-#define TW_GLSL_VERSION "#version 300 es\nprecision highp float;\n"
+#define TW_GLSL_VERSION "#version 300 es\nprecision highp float;\n#define VERTEX_COLOUR(c) (c).bgra\n"
 #else
-#define TW_GLSL_VERSION "#version 330 core\n"
+#define TW_GLSL_VERSION "#version 330 core\n#define VERTEX_COLOUR(c) (c)\n"
 #endif
 
 constexpr const char* kVertexShader = TW_GLSL_VERSION R"(
@@ -30,7 +32,7 @@ void main() {
     p.y *= uTarget.z;
     gl_Position = p;
     gl_PointSize = 1.0;
-    vColour = aColour;
+    vColour = VERTEX_COLOUR(aColour);
     vTexCoord = aTexCoord;
 }
 )";
@@ -78,7 +80,7 @@ void main() {
 #endif
     gl_Position = p;
     gl_PointSize = aSize;
-    vColour = aColour;
+    vColour = VERTEX_COLOUR(aColour);
     vTexRect = aTexRect;
 }
 )";
