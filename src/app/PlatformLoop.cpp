@@ -14,11 +14,20 @@ constexpr unsigned kStartDisplayWidth = 640;
 constexpr unsigned kStartDisplayHeight = 480;
 
 // First run (no complete settings): a full-screen 800 x 600 display, and a
-// window at (100, 100) should the player switch to windowed mode.
+// window at (100, 100) should the player switch to windowed mode. In a web
+// page the canvas is the window: it starts windowed at the design size
+// (browsers enter full screen only from the player's own click).
 constexpr int kFirstRunWindowX = 100;
 constexpr int kFirstRunWindowY = 100;
+#ifdef __EMSCRIPTEN__
+constexpr unsigned kFirstRunDisplayWidth = 1280;
+constexpr unsigned kFirstRunDisplayHeight = 960;
+constexpr bool kFirstRunFullscreen = false;
+#else
 constexpr unsigned kFirstRunDisplayWidth = 800;
 constexpr unsigned kFirstRunDisplayHeight = 600;
+constexpr bool kFirstRunFullscreen = true;
+#endif
 
 void postQuitAndStop() {
     PlatformState& state = platformState();
@@ -157,8 +166,8 @@ int runMainLoop() {
         state.window.x = kFirstRunWindowX;
         state.window.y = kFirstRunWindowY;
         requestDisplaySize(kFirstRunDisplayWidth, kFirstRunDisplayHeight);
-        state.modeChange.fullscreen = true;
-        state.display.fullscreen = true;
+        state.modeChange.fullscreen = kFirstRunFullscreen;
+        state.display.fullscreen = kFirstRunFullscreen;
     }
     bool firstFrame = true;
 

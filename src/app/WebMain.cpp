@@ -11,6 +11,11 @@ int main() {
     // Every tab is its own process with its own memory; there is no other
     // copy to refuse.
     options.singleInstance = false;
-    options.shell.sleep = [](int milliseconds) { emscripten_sleep(static_cast<unsigned>(milliseconds)); };
+    options.shell.sleep = [](int milliseconds) {
+        // Counts the frames for the page (Module.frames: a frame rate for
+        // whoever watches the page, and a sign of life for its tests).
+        EM_ASM({ Module['frames'] = (Module['frames'] || 0) + 1; });
+        emscripten_sleep(static_cast<unsigned>(milliseconds));
+    };
     return GameSession(std::move(options)).run();
 }

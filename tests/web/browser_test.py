@@ -5,11 +5,13 @@ Serves build-web/site with scripts/serve-web.sh, opens the page in Debian's
 chromium (driven over the DevTools protocol on a pipe, so nothing but the
 standard library is needed), and checks:
   1. the title screen appears (its pixels, sampled from screenshots);
-  2. a click on Play leads to the next screen (its pixels);
+  2. the canvas draws at the design size; a click on Play leads to the next
+     screen, the story before level 1 (its pixels), and sound is running;
   3. the save game written by the game is in IndexedDB, and after a reload
      of the page the game has read it back (the visit counter counts on and
-     the last button pressed is still the one from before the reload).
-Prints the start-up time to the title. Exit status 0 when every check holds.
+     the title greets a returning player).
+Prints the start-up time to the title and the frame rate on it. Exit status 0
+when every check holds.
 
 usage: tests/web/browser_test.py [--site DIR] [--port N] [--shots DIR]
 """
@@ -28,6 +30,7 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DESIGN_W, DESIGN_H = 1280, 960
+PLAY_BUTTON = (440, 470)
 SAVE_KEY = "/save/Vantorel/Tarrowind/savegame.lua"
 
 
@@ -148,7 +151,10 @@ class Browser:
             command["sessionId"] = self.session
         os.write(self.to_browser, json.dumps(command).encode() + b"\0")
         while True:
-            message = self._read_message(timeout)
+            try:
+                message = self._read_message(timeout)
+            except TimeoutError:
+                raise TimeoutError("no answer from the browser to %s within %d s" % (method, timeout))
             if message.get("method") == "Runtime.consoleAPICalled":
                 args = message["params"].get("args", [])
                 self.console.append(" ".join(str(a.get("value", "")) for a in args))
@@ -250,10 +256,10 @@ def main():
         url = "http://127.0.0.1:%d/" % port
 
         def title_shown(picture):
-            # The Play button's face and the screen behind it, away from the
-            # splash pictures' plain black.
-            return picture.at(640, 470) != (0, 0, 0) and picture.at(100, 100) != (0, 0, 0) \
-                and picture.at(640, 470) != picture.at(100, 100)
+            # The title's blue sky (the splash pictures stand on white), and
+            # the sky lighter between the buttons than at the top.
+            sky, middle = picture.at(100, 100), picture.at(640, 470)
+            return sky[2] > 170 and sky[2] - sky[0] > 60 and sum(middle) > sum(sky)
 
         def shot(name):
             png = browser.screenshot()
@@ -263,51 +269,78 @@ def main():
 
         def reach_title(name):
             started = time.time()
-            browser.open(url) if name == "title" else browser.call("Page.reload")
+            if name == "title":
+                browser.open(url)
+            else:
+                # A screenshot asked for while the old page is being replaced
+                # is never answered: wait for the new document first.
+                before = browser.evaluate("performance.timeOrigin")
+                browser.call("Page.reload", timeout=180)
+                wait_for("the reloaded page", lambda: browser.evaluate("performance.timeOrigin") != before, 60, 0.5)
+
+            first_frame = []
 
             def ready():
                 isolated = browser.evaluate("self.crossOriginIsolated === true")
                 if not isolated:
                     raise AssertionError("the page is not cross-origin isolated (headers)")
+                if not first_frame and browser.evaluate("Module.frames || 0"):
+                    first_frame.append(time.time() - started)
                 picture = shot(name)
-                # The title is up once two screenshots a second apart agree.
                 return picture if title_shown(picture) else None
-            picture = wait_for("the title screen", ready, options.timeout, 1.0)
+            wait_for("the title screen", ready, options.timeout, 0.5)
+            shown = time.time() - started
             time.sleep(1.5)  # the buttons' fade-in
-            picture = shot(name)
-            return picture, time.time() - started
+            print("browser_test: %s: first frame %.1f s, title shown %.1f s after the page was %s (splash "
+                  "pictures included)" % (name, first_frame[0] if first_frame else shown, shown,
+                                          "opened" if name == "title" else "reloaded"))
+            return shot(name)
 
-        title, startup = reach_title("title")
-        print("browser_test: title shown %.1f s after the page was opened" % startup)
+        title = reach_title("title")
         if not title_shown(title):
             failures.append("title screen pixels")
         first_save = wait_for("the first save game", lambda: read_save(browser), 30)
         if "starts = 1" not in first_save:
             failures.append("first visit's save game: %r" % first_save)
 
-        background = title.at(100, 100)
-        browser.click(640, 470)
-        time.sleep(3)  # the screen transition
-        gallery = shot("gallery")
-        # The next screen dims the title's background and shows the gallery's
-        # pictures where the title had its Play button.
-        if near(gallery.at(100, 100), background, 4):
-            failures.append("after Play the background is unchanged: %s" % (gallery.at(100, 100),))
-        if near(gallery.at(640, 470), title.at(640, 470), 4):
-            failures.append("after Play the middle of the screen is unchanged")
-        save_after_click = read_save(browser) or ""
-        if 'lastButton = "BUTTON_PLAY"' not in save_after_click:
-            failures.append("the click was not saved: %r" % save_after_click)
+        frames = browser.evaluate("Module.frames || 0")
+        time.sleep(5)
+        rate = ((browser.evaluate("Module.frames || 0") or 0) - (frames or 0)) / 5.0
+        print("browser_test: %.1f frames/s on the title screen" % rate)
+        if rate <= 0:
+            failures.append("the game drew no frame in 5 s on the title screen")
 
-        again, startup_again = reach_title("title-reloaded")
-        print("browser_test: title shown %.1f s after the reload" % startup_again)
+        size = browser.evaluate("canvas.width + 'x' + canvas.height")
+        if size != "%dx%d" % (DESIGN_W, DESIGN_H):
+            failures.append("the canvas draws %s pixels, not the design size" % size)
+
+        background = title.at(100, 100)
+        browser.click(*PLAY_BUTTON)
+        # The click is the player's first touch of the page, which lets sound start.
+        audio = browser.evaluate("Module.SDL2 && Module.SDL2.audioContext ? "
+                                 "Module.SDL2.audioContext.state + ' at ' + Module.SDL2.audioContext.sampleRate + ' Hz'"
+                                 " : 'none'")
+        print("browser_test: sound output: %s" % audio)
+        if not audio.startswith("running"):
+            failures.append("no running sound output after the click: %s" % audio)
+
+        def story_shown():
+            # The story screen dims the title's sky and puts its dark text
+            # panel where the title shows sky between its buttons.
+            picture = shot("story")
+            return picture if not near(picture.at(100, 100), background, 4) and \
+                not near(picture.at(640, 470), title.at(640, 470), 4) else None
+        try:
+            wait_for("the story screen", story_shown, 90, 2.0)
+        except AssertionError as error:
+            failures.append(str(error))
+
+        again = reach_title("title-reloaded")
         if not title_shown(again):
             failures.append("title screen pixels after the reload")
-        save_after_reload = wait_for("the save game after the reload",
-                                     lambda: (read_save(browser) or "") if "starts = 2" in (read_save(browser) or "")
-                                     else None, 30)
-        if 'lastButton = "BUTTON_PLAY"' not in save_after_reload:
-            failures.append("the save game did not survive the reload: %r" % save_after_reload)
+        # The game counts its starts in the save game: the second start can
+        # only write 2 when it read the first start's 1 back from IndexedDB.
+        wait_for("the save game after the reload", lambda: "starts = 2" in (read_save(browser) or ""), 60)
         # The status line greets a returning player differently.
         if all(title.at(x, 880) == again.at(x, 880) for x in range(400, 880, 8)):
             failures.append("the title's status line did not change after the reload")

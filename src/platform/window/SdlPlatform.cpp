@@ -155,7 +155,12 @@ public:
     ScreenRect clientRect() override {
         if (!window_) return ScreenRect{};
         int x = 0, y = 0, w = 0, h = 0;
+#ifndef __EMSCRIPTEN__
+        // In a web page the canvas is the whole screen the game knows: it
+        // stands at the origin of the pointer's coordinates, wherever the
+        // remembered window position says.
         SDL_GetWindowPosition(window_, &x, &y);
+#endif
         SDL_GetWindowSize(window_, &w, &h);
         return ScreenRect{x, y, x + w, y + h};
     }
@@ -200,11 +205,22 @@ public:
 
     // --- desktop services ---
     bool cursorPosition(int& x, int& y) override {
+#ifdef __EMSCRIPTEN__
+        SDL_GetMouseState(&x, &y);  // a page sees the pointer over its canvas only
+#else
         SDL_GetGlobalMouseState(&x, &y);
+#endif
         return true;
     }
 
     void setCursorPosition(int x, int y) override {
+#ifdef __EMSCRIPTEN__
+        // A page cannot move the player's pointer; the movement baseline
+        // stays where the pointer really is, so the game's cursor follows it.
+        (void)x;
+        (void)y;
+        return;
+#endif
         if (SDL_GetRelativeMouseMode()) return;  // relative mode keeps the cursor itself
         if (SDL_WarpMouseGlobal(x, y) != 0 && window_) {
             ScreenRect client = clientRect();
