@@ -7,6 +7,8 @@ standard library is needed), and checks:
   1. the title screen appears (its pixels, sampled from screenshots);
   2. the canvas draws at the design size; a click on Play leads to the next
      screen, the story before level 1 (its pixels), and sound is running;
+     Skip leads to level 1, where a gem dragged from the tray lands on the
+     board (its pixels);
   3. the save game written by the game is in IndexedDB, and after a reload
      of the page the game has read it back (the visit counter counts on and
      the title greets a returning player).
@@ -31,6 +33,9 @@ import zlib
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DESIGN_W, DESIGN_H = 1280, 960
 PLAY_BUTTON = (440, 470)
+SKIP_BUTTON = (540, 820)   # on the story screen
+TRAY_GEM = (1080, 290)     # the first of the level's three tray pieces
+BOARD_CELL = (690, 510)    # an empty cell of level 1's board
 SAVE_KEY = "/save/Vantorel/Tarrowind/savegame.lua"
 
 
@@ -184,6 +189,19 @@ class Browser:
         data = self.call("Page.captureScreenshot", {"format": "png"}, timeout=120)["data"]
         return base64.b64decode(data)
 
+    def drag(self, x0, y0, x1, y1, steps=10):
+        """Presses at one design point, moves in steps and releases at another."""
+        self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x0, "y": y0})
+        self.call("Input.dispatchMouseEvent", {"type": "mousePressed", "x": x0, "y": y0, "button": "left",
+                                               "buttons": 1, "clickCount": 1})
+        for i in range(1, steps + 1):
+            x, y = x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps
+            self.call("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y, "button": "left",
+                                                   "buttons": 1})
+            time.sleep(0.1)
+        self.call("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": x1, "y": y1, "button": "left",
+                                               "buttons": 0, "clickCount": 1})
+
     def click(self, x, y):
         # Design coordinates: the page letterboxes the canvas into the
         # viewport, which here has the design's own size.
@@ -332,6 +350,18 @@ def main():
                 not near(picture.at(640, 470), title.at(640, 470), 4) else None
         try:
             wait_for("the story screen", story_shown, 90, 2.0)
+            # Skip the story, then play: drag the tray's first gem onto a
+            # board cell.
+            time.sleep(2)  # the story's buttons slide in
+            browser.click(*SKIP_BUTTON)
+
+            def is_red(colour):
+                return colour[0] > 150 and colour[0] > 2 * colour[1] and colour[0] > 2 * colour[2]
+            wait_for("the level board", lambda: is_red(shot("level").at(*TRAY_GEM)), 90, 2.0)
+            time.sleep(2)  # the board's entrance
+            browser.drag(TRAY_GEM[0], TRAY_GEM[1], BOARD_CELL[0], BOARD_CELL[1])
+            wait_for("the gem on the board", lambda: not is_red(shot("played").at(*TRAY_GEM))
+                     and shot("played").at(*BOARD_CELL)[1] < 150, 60, 2.0)
         except AssertionError as error:
             failures.append(str(error))
 
