@@ -1,8 +1,9 @@
 // A screen of 2000 image components whose pictures are cells of one atlas
 // page, updated and painted every frame on the OpenGL device's off-screen
-// back buffer. Prints frames per second and the CPU time per frame of the
-// engine's update and of its paint, for a still screen and for one whose
-// components all move every frame (every polygon recomputed).
+// back buffer. Prints frames per second, the CPU time per frame of the
+// engine's update and of its paint and the page faults of the paint (fresh
+// memory touched), for a still screen and for one whose components all move
+// every frame (every polygon recomputed).
 //
 // Usage: bench_scene [images = 2000] [frames = 300] [frame.png]
 // Run headless with SDL_VIDEODRIVER=offscreen. With a file name, the last
@@ -51,18 +52,20 @@ std::vector<uint8_t> atlasPagePng() {
 using BenchContent = MemorySceneContent;
 
 struct Result {
-    double fps, updateMs, paintMs;
+    double fps, updateMs, paintMs, paintFaults;
 };
 
 Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskComponent*>& images, int frames, bool moving,
            const char* capture) {
     const int warmup = 20;
     double updateSeconds = 0, paintSeconds = 0;
+    long paintFaults = 0;
     uint64_t start = 0;
     for (int f = 0; f < frames + warmup; ++f) {
         if (f == warmup) {
             start = SDL_GetPerformanceCounter();
             updateSeconds = paintSeconds = 0;
+            paintFaults = 0;
         }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -75,12 +78,13 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
         engine.update(1.0f / 60.0f);
         double t1 = cpuSeconds();
         updateSeconds += t1 - t0;
-        paintSceneFrame(graphics, engine, true, paintSeconds);
+        paintSceneFrame(graphics, engine, true, paintSeconds, &paintFaults);
         if (capture && f == frames + warmup - 1) captureBackBuffer(capture);
         graphics.present();
     }
     const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-    return {frames / seconds, updateSeconds / frames * 1000.0, paintSeconds / frames * 1000.0};
+    return {frames / seconds, updateSeconds / frames * 1000.0, paintSeconds / frames * 1000.0,
+            double(paintFaults) / frames};
 }
 
 // The screen of `count` atlas images, placed at random with a fixed seed.
@@ -137,11 +141,14 @@ void benchScene(Graphics& graphics, int count, int frames, const char* capture, 
         const Result r = run(engine, graphics, images, frames, moving, moving ? capture : nullptr);
         if (perComponent) {
             const double n = images.empty() ? 1.0 : double(images.size());
-            std::printf("%6zu images %s: update %.1f ns, paint %.1f ns CPU per component per frame\n", images.size(),
-                        moving ? "moving" : "still ", r.updateMs * 1e6 / n, r.paintMs * 1e6 / n);
+            std::printf(
+                "%6zu images %s: update %.1f ns, paint %.1f ns CPU per component per frame"
+                " (paint %.1f page faults per frame)\n",
+                images.size(), moving ? "moving" : "still ", r.updateMs * 1e6 / n, r.paintMs * 1e6 / n, r.paintFaults);
         } else {
-            std::printf("%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame\n",
-                        moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs);
+            std::printf(
+                "%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame, %.1f page faults/frame\n",
+                moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs, r.paintFaults);
         }
         std::fflush(stdout);
     }

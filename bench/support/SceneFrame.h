@@ -4,6 +4,8 @@
 // scene frame painted into the back buffer with its paint time measured, and
 // the back buffer written to a PNG for looking at.
 
+#include <sys/resource.h>
+
 #include <ctime>
 #include <vector>
 
@@ -19,16 +21,29 @@ inline double cpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Page faults of the calling thread so far: each is a page it touched for
+// the first time (fresh memory from the kernel), a cost hidden in its CPU
+// time.
+inline long threadPageFaults() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Paints one frame of the engine (the batch flushed inside the clock) and
-// adds the CPU time of the paint to paintSeconds.
-inline void paintSceneFrame(Graphics& graphics, VeskEngine& engine, bool withTransitions, double& paintSeconds) {
+// adds the CPU time of the paint to paintSeconds, and its page faults to
+// *paintFaults when given.
+inline void paintSceneFrame(Graphics& graphics, VeskEngine& engine, bool withTransitions, double& paintSeconds,
+                            long* paintFaults = nullptr) {
     GraphicsLock lock(graphicsLock());
     graphics.beginScene();
     graphics.clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
+    const long faults = threadPageFaults();
     const double t0 = cpuSeconds();
     engine.paint(graphics, withTransitions);
     Graphics::flush();
     paintSeconds += cpuSeconds() - t0;
+    if (paintFaults) *paintFaults += threadPageFaults() - faults;
     graphics.endScene();
 }
 

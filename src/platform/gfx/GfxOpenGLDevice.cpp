@@ -1,5 +1,4 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
-#include "platform/gfx/GlDriverPin.h"
 
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
@@ -7,13 +6,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/Display.h"
 #include "platform/Log.h"
 #include "platform/gfx/GlDevice.h"
+#include "platform/gfx/GlDriverPin.h"
 #include "platform/gfx/GlMappings.h"
 #include "platform/gfx/GlPixelOrder.h"
 
@@ -39,6 +44,8 @@ void setOpenGLQuadSprites(bool enabled) { GlSwitches::quadSprites.store(enabled)
 
 uint64_t openGLQuadSpritesDrawn() { return GlSwitches::quadSpritesDrawn.load(); }
 
+uint64_t openGLStreamStorageMade() { return GlSwitches::streamStorageMade.load(); }
+
 void setOpenGLFrontToBack(bool enabled) { GlSwitches::frontToBack.store(enabled); }
 
 uint64_t openGLSpritesDrawnFrontToBack() { return GlSwitches::frontToBackDrawn.load(); }
@@ -50,6 +57,29 @@ uint64_t openGLCoveredSpritesHidden() { return GlSwitches::hiddenSkipped.load();
 std::unique_ptr<GfxDevice> createOpenGLDevice() { return std::make_unique<GlDevice>(); }
 
 namespace {
+
+// A software rasteriser allocates its per-frame command memory and frees it
+// again every frame, on the drawing thread and on its own threads. By
+// default the C heap hands freed memory above a low threshold straight back
+// to the system and raises that threshold only after large blocks have
+// been freed, so whether a frame's memory comes back as fresh pages
+// depended on what happened to be freed before: a busy screen took 50 to
+// 600 page faults per frame (each a kernel entry and a page cleared), on
+// the drawing thread and on the rasteriser's. Fixed thresholds keep such
+// memory in the heap: blocks under 4 MB come from the heap rather than
+// their own mapping, and up to 16 MB of free memory stays at the heap's
+// top. trimHeap (platform/HeapTrim.h) still gives all of it back at a
+// screen change.
+void keepFrameMemoryInHeap() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kMappedFrom = 4 << 20, kKeptAtTop = 16 << 20;
+        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+        mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
+    });
+#endif
+}
 
 // ARGB texels: is every alpha 255?
 bool allOpaque(const std::vector<uint32_t>& pixels) {
@@ -73,6 +103,7 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
     }
     SDL_GL_MakeCurrent(window_, context_);
     pinGraphicsDriverModules();
+    keepFrameMemoryInHeap();
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "offscreen") == 0) {
         eglCurrentDisplay_ = reinterpret_cast<void* (*)()>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
         eglCurrentSurface_ = reinterpret_cast<void* (*)(int)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
@@ -238,9 +269,8 @@ void GlDevice::destroy() {
         frameFence_ = nullptr;
         deletePending();
         if (backBuffer_) freeSurface(*backBuffer_);
-        if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
+        deleteStreamBuffers();
         if (vertexArray_) gl_.glDeleteVertexArrays(1, &vertexArray_);
-        if (spriteArray_) gl_.glDeleteVertexArrays(1, &spriteArray_);
         deleteGlPrograms(gl_, programs_);
     }
     backBuffer_.reset();
@@ -287,15 +317,25 @@ void GlDevice::present() {
 // behind the one being built. A hardware driver already holds the program
 // back at the swap, so there the wait costs nothing. (WebGL allows no waiting;
 // the browser paces the frames itself.)
+//
+// The wait also tells the vertex buffer rings (see BufferRing) which frames
+// no longer read their buffers.
 void GlDevice::throttleFrames() {
 #if !defined(__EMSCRIPTEN__)
     constexpr GLuint64 kLongestWaitNanoseconds = 1000000000;
     if (frameFence_) {
-        gl_.glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kLongestWaitNanoseconds);
+        const GLenum waited = gl_.glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kLongestWaitNanoseconds);
+        if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) finishedPeriod_ = fencePeriod_;
         gl_.glDeleteSync(frameFence_);
     }
     frameFence_ = gl_.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    fencePeriod_ = period_;
+#else
+    // A buffer written again is copied by the browser before queued draws
+    // could see the change: every frame handed over counts as finished.
+    finishedPeriod_ = period_;
 #endif
+    ++period_;
 }
 
 void GlDevice::bindTarget(GlSurface* surface) {
