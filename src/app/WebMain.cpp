@@ -13,8 +13,12 @@ int main() {
     options.singleInstance = false;
     options.shell.sleep = [](int milliseconds) {
         // Counts the frames for the page (Module.frames: a frame rate for
-        // whoever watches the page, and a sign of life for its tests).
-        EM_ASM({ Module['frames'] = (Module['frames'] || 0) + 1; });
+        // whoever watches the page, and a sign of life for its tests) and
+        // notes when the first one was done (Module.firstFrameAt, page clock).
+        EM_ASM({
+            Module['frames'] = (Module['frames'] || 0) + 1;
+            if (!Module['firstFrameAt']) Module['firstFrameAt'] = performance.now();
+        });
         emscripten_sleep(static_cast<unsigned>(milliseconds));
     };
     return GameSession(std::move(options)).run();

@@ -303,15 +303,16 @@ def main():
                 if not isolated:
                     raise AssertionError("the page is not cross-origin isolated (headers)")
                 if not first_frame and browser.evaluate("Module.frames || 0"):
-                    first_frame.append(time.time() - started)
+                    # The page's own clock, from the start of its navigation.
+                    first_frame.append((browser.evaluate("Module.firstFrameAt || 0") or 0) / 1000.0)
                 picture = shot(name)
                 return picture if title_shown(picture) else None
             wait_for("the title screen", ready, options.timeout, 0.5)
             shown = time.time() - started
             time.sleep(1.5)  # the buttons' fade-in
-            print("browser_test: %s: first frame %.1f s, title shown %.1f s after the page was %s (splash "
-                  "pictures included)" % (name, first_frame[0] if first_frame else shown, shown,
-                                          "opened" if name == "title" else "reloaded"))
+            print("browser_test: %s: first frame %.2f s after the page's navigation began; title seen %.1f s "
+                  "after the page was %s (splash pictures included)"
+                  % (name, first_frame[0] if first_frame else -1, shown, "opened" if name == "title" else "reloaded"))
             return shot(name)
 
         title = reach_title("title")
