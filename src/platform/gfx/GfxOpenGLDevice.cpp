@@ -6,14 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <cstring>
 #include <mutex>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "platform/Display.h"
 #include "platform/Log.h"
@@ -58,29 +53,6 @@ std::unique_ptr<GfxDevice> createOpenGLDevice() { return std::make_unique<GlDevi
 
 namespace {
 
-// A software rasteriser allocates its per-frame command memory and frees it
-// again every frame, on the drawing thread and on its own threads. By
-// default the C heap hands freed memory above a low threshold straight back
-// to the system and raises that threshold only after large blocks have
-// been freed, so whether a frame's memory comes back as fresh pages
-// depended on what happened to be freed before: a busy screen took 50 to
-// 600 page faults per frame (each a kernel entry and a page cleared), on
-// the drawing thread and on the rasteriser's. Fixed thresholds keep such
-// memory in the heap: blocks under 4 MB come from the heap rather than
-// their own mapping, and up to 16 MB of free memory stays at the heap's
-// top. trimHeap (platform/HeapTrim.h) still gives all of it back at a
-// screen change.
-void keepFrameMemoryInHeap() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr int kMappedFrom = 4 << 20, kKeptAtTop = 16 << 20;
-        mallopt(M_MMAP_THRESHOLD, kMappedFrom);
-        mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
-    });
-#endif
-}
-
 // ARGB texels: is every alpha 255?
 bool allOpaque(const std::vector<uint32_t>& pixels) {
     uint32_t all = 0xFF000000u;
@@ -103,7 +75,6 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
     }
     SDL_GL_MakeCurrent(window_, context_);
     pinGraphicsDriverModules();
-    keepFrameMemoryInHeap();
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "offscreen") == 0) {
         eglCurrentDisplay_ = reinterpret_cast<void* (*)()>(SDL_GL_GetProcAddress("eglGetCurrentDisplay"));
         eglCurrentSurface_ = reinterpret_cast<void* (*)(int)>(SDL_GL_GetProcAddress("eglGetCurrentSurface"));
