@@ -216,7 +216,10 @@ void GameEngine::paintSplash(Graphics& g) {
 
 // ---- frames ------------------------------------------------------------------
 
-void GameEngine::sleepAfterFrame() { options_.sleep(kFrameSleepMs); }
+void GameEngine::sleepAfterFrame() {
+    if (options_.frameDone) options_.frameDone();
+    options_.sleep(kFrameSleepMs);
+}
 
 void GameEngine::deliverTestInput() {
     if (testInput_) testInput_->deliver(*this, gameFramesDrawn_, secondsNow());

@@ -30,8 +30,11 @@ struct ShellOptions {
     float fadeInSeconds = 0.8f;
     float holdSeconds = 3.0f;
     float fadeOutSeconds = 1.5f;
-    // Pause after each presented frame.
+    // Pause after each presented frame (and between the start-up's checks
+    // for the first bundle).
     std::function<void(int milliseconds)> sleep;
+    // Called after each presented frame, before its pause; may be empty.
+    std::function<void()> frameDone;
     // Ends the process at once (the quit command).
     std::function<void(int status)> exitProcess;
 };

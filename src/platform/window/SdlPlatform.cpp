@@ -155,10 +155,10 @@ public:
     ScreenRect clientRect() override {
         if (!window_) return ScreenRect{};
         int x = 0, y = 0, w = 0, h = 0;
-#ifndef __EMSCRIPTEN__
         // In a web page the canvas is the whole screen the game knows: it
         // stands at the origin of the pointer's coordinates, wherever the
         // remembered window position says.
+#ifndef __EMSCRIPTEN__
         SDL_GetWindowPosition(window_, &x, &y);
 #endif
         SDL_GetWindowSize(window_, &w, &h);
