@@ -413,58 +413,6 @@ TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles)
     }
 }
 
-// Frames with more triangles and sprites than one vertex buffer holds, each
-// presented: the same picture drawn after filler of different lengths lands
-// at other places in other buffers of the rings, and must come out the same
-// every time; once the frames repeat, no buffer storage is made any more.
-TEST_F(OpenGLFixture, FramesThatFillManyVertexBuffersDrawTheSameEveryTime) {
-    std::vector<std::unique_ptr<Image>> owned;
-    std::vector<Image*> pictures;
-    uint32_t seed = 99;
-    for (auto [w, h] : {std::pair{5, 5}, {32, 32}, {16, 9}}) {
-        std::vector<uint32_t> px(size_t(w) * size_t(h));
-        for (uint32_t& p : px) p = (seed = seed * 1664525u + 1013904223u) | 0x80000000u;
-        const auto png = makePng(w, h, px);
-        owned.emplace_back(Image::fromBytes(png.data(), png.size()));
-        ASSERT_NE(owned.back()->texture(), nullptr);
-        pictures.push_back(owned.back().get());
-    }
-    // Filler: shapes (triangles) and a square picture (sprites), wiped
-    // before the picture that counts is drawn.
-    auto filler = [&](int amount) {
-        for (int i = 0; i < amount; ++i) {
-            graphics->setColour(i & 255, 40, 90);
-            graphics->fillRect(float(i % 1200), float((i * 7) % 900), 9, 9);
-        }
-        for (int i = 0; i < amount; ++i) graphics->drawImage(pictures[0], float((i * 13) % 1200), float((i * 5) % 900));
-        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
-    };
-    auto frame = [&](int fillerAmount) {
-        EXPECT_TRUE(graphics->beginScene());
-        graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
-        filler(fillerAmount);
-        drawPictureMix(*graphics, pictures, 1500, 1280, 960);
-        std::vector<uint32_t> pixels(1280 * 960);
-        EXPECT_TRUE(graphics->readPixels(0, 0, 1280, 960, pixels.data()));
-        graphics->endScene();
-        graphics->present();
-        return pixels;
-    };
-    const std::vector<uint32_t> first = frame(0);
-    // Up to three vertex buffers and two and a half sprite buffers of
-    // filler a frame.
-    for (int amount : {9000, 41000, 20000, 0, 33000, 41000, 5000}) {
-        SCOPED_TRACE(amount);
-        const auto [largest, differing] = compareFrames(frame(amount), first);
-        EXPECT_EQ(differing, 0) << "largest difference " << largest;
-    }
-    // Frames of one and a half vertex buffers and of sprite buffers each.
-    frame(20000);
-    const uint64_t made = openGLStreamStorageMade();
-    for (int repeat = 0; repeat < 4; ++repeat) frame(20000);
-    EXPECT_EQ(openGLStreamStorageMade(), made);
-}
-
 TEST_F(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
     // Opaque pictures (every texel opaque) of several sizes, tinted and half
     // transparent at random, crowded so that most of them overlap, with

@@ -1,4 +1,5 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
+#include "platform/gfx/GlDriverPin.h"
 
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
@@ -13,7 +14,6 @@
 #include "platform/Display.h"
 #include "platform/Log.h"
 #include "platform/gfx/GlDevice.h"
-#include "platform/gfx/GlDriverPin.h"
 #include "platform/gfx/GlMappings.h"
 #include "platform/gfx/GlPixelOrder.h"
 
@@ -38,8 +38,6 @@ void forceOpenGLCooperativeLevel(GfxResult result) { GlSwitches::forcedLevel.sto
 void setOpenGLQuadSprites(bool enabled) { GlSwitches::quadSprites.store(enabled); }
 
 uint64_t openGLQuadSpritesDrawn() { return GlSwitches::quadSpritesDrawn.load(); }
-
-uint64_t openGLStreamStorageMade() { return GlSwitches::streamStorageMade.load(); }
 
 void setOpenGLFrontToBack(bool enabled) { GlSwitches::frontToBack.store(enabled); }
 
@@ -240,8 +238,9 @@ void GlDevice::destroy() {
         frameFence_ = nullptr;
         deletePending();
         if (backBuffer_) freeSurface(*backBuffer_);
-        deleteStreamBuffers();
+        if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
         if (vertexArray_) gl_.glDeleteVertexArrays(1, &vertexArray_);
+        if (spriteArray_) gl_.glDeleteVertexArrays(1, &spriteArray_);
         deleteGlPrograms(gl_, programs_);
     }
     backBuffer_.reset();
@@ -288,25 +287,15 @@ void GlDevice::present() {
 // behind the one being built. A hardware driver already holds the program
 // back at the swap, so there the wait costs nothing. (WebGL allows no waiting;
 // the browser paces the frames itself.)
-//
-// The wait also tells the vertex buffer rings (see BufferRing) which frames
-// no longer read their buffers.
 void GlDevice::throttleFrames() {
 #if !defined(__EMSCRIPTEN__)
     constexpr GLuint64 kLongestWaitNanoseconds = 1000000000;
     if (frameFence_) {
-        const GLenum waited = gl_.glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kLongestWaitNanoseconds);
-        if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) finishedPeriod_ = fencePeriod_;
+        gl_.glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kLongestWaitNanoseconds);
         gl_.glDeleteSync(frameFence_);
     }
     frameFence_ = gl_.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    fencePeriod_ = period_;
-#else
-    // A buffer written again is copied by the browser before queued draws
-    // could see the change: every frame handed over counts as finished.
-    finishedPeriod_ = period_;
 #endif
-    ++period_;
 }
 
 void GlDevice::bindTarget(GlSurface* surface) {

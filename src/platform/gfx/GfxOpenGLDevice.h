@@ -51,9 +51,3 @@ uint64_t openGLSpritesDrawnFrontToBack();
 void setOpenGLHideCoveredSprites(bool enabled);
 // How many sprites have been left out that way since the program started.
 uint64_t openGLCoveredSpritesHidden();
-
-// Vertices and sprites stream through a few fixed buffers, written round
-// robin; new storage is made only while a frame needs more of them than it
-// has, or when none is known to be idle. How many times storage has been
-// made since the program started (none per frame in steady state).
-uint64_t openGLStreamStorageMade();

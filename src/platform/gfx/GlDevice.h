@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gfx/BufferRing.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxTextureBase.h"
 #include "platform/gfx/GlFunctions.h"
@@ -36,7 +35,6 @@ struct GlSwitches {
     static inline std::atomic<uint64_t> frontToBackDrawn{0};
     static inline std::atomic<bool> hideCovered{true};
     static inline std::atomic<uint64_t> hiddenSkipped{0};
-    static inline std::atomic<uint64_t> streamStorageMade{0};
 };
 
 class GlDevice;
@@ -167,32 +165,7 @@ private:
     float maxPointSize_ = 1.0f;
     bool alphaTest_ = false;
     float alphaRef_ = -1.0f;
-    // The context's own vertex array, bound while no stream buffer is.
-    GLuint vertexArray_ = 0;
-    // A stream buffer with the vertex array that reads it.
-    struct StreamBuffer {
-        GLuint buffer = 0, array = 0;
-    };
-    // Triangle vertices and point sprites each go through a ring of fixed
-    // buffers (see BufferRing), in the rings' slot order. Periods number the
-    // presented frames, from 1; finishedPeriod_ is the last one whose draws
-    // are known complete, fencePeriod_ the one frameFence_ ends.
-    static constexpr int kVertexRingLimit = 6, kSpriteRingLimit = 8;
-    std::vector<StreamBuffer> vertexBuffers_, spriteBuffers_;
-    BufferRing vertexRing_{kVertexRingLimit}, spriteRing_{kSpriteRingLimit};
-    uint64_t period_ = 1, finishedPeriod_ = 0, fencePeriod_ = 0;
-    bool hasVertexBuffer() const { return !vertexBuffers_.empty(); }
-    const StreamBuffer& vertexStream() const { return vertexBuffers_[size_t(vertexRing_.current())]; }
-    const StreamBuffer& spriteStream() const { return spriteBuffers_[size_t(spriteRing_.current())]; }
-    // Makes the buffer of `capacity` bytes and its vertex array, laid out
-    // for triangle vertices or for point sprites.
-    StreamBuffer makeStreamBuffer(bool sprites, GLsizeiptr capacity);
-    // Moves a full ring on; the slot it lands on is ready to be written.
-    void advanceRing(BufferRing& ring, std::vector<StreamBuffer>& buffers, bool sprites, GLsizeiptr capacity);
-    // Room for n sprites in the current sprite buffer, moving on when full;
-    // returns the first sprite's index there, with its buffer bound.
-    int reserveSprites(int n);
-    void deleteStreamBuffers();
+    GLuint vertexArray_ = 0, vertexBuffer_ = 0;
     int vertexCapacity_ = 0;
     // CPU copy of the vertex buffer: batches are written here, uploaded at
     // unlock and read back when looking for quads to draw as sprites.
@@ -206,6 +179,7 @@ private:
     bool uploadDiscard_ = false;
     void uploadVertices();
     static constexpr int kSpriteCapacity = 16384;
+    GLuint spriteArray_ = 0, spriteBuffer_ = 0;
     int spriteCursor_ = 0;
     std::vector<GfxPointSprite> sprites_;
     // The sprites of one upload in drawing order: opaque ones front to back,

@@ -12,25 +12,31 @@
 // The OpenGL device's drawing: the vertex buffer, render states, draw calls
 // (with square pictures as point sprites), clears and read-back.
 
-GlDevice::StreamBuffer GlDevice::makeStreamBuffer(bool sprites, GLsizeiptr capacity) {
-    StreamBuffer b;
-    gl_.glGenVertexArrays(1, &b.array);
-    gl_.glGenBuffers(1, &b.buffer);
-    gl_.glBindVertexArray(b.array);
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
-    gl_.glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
-    GlSwitches::streamStorageMade.fetch_add(1, std::memory_order_relaxed);
-    if (!sprites) {
-        const GLsizei stride = sizeof(GfxVertex);
-        gl_.glEnableVertexAttribArray(0);
-        gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-        gl_.glEnableVertexAttribArray(1);
-        gl_.glVertexAttribPointer(1, kColourComponents, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(12));
-        gl_.glEnableVertexAttribArray(2);
-        gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(16));
-        return b;
-    }
+bool GlDevice::createVertexBuffer(int vertexCount) {
+    if (!context_ || !onGlThread() || vertexCount <= 0) return false;
+    releaseVertexBuffer();
+    gl_.glGenBuffers(1, &vertexBuffer_);
+    gl_.glBindVertexArray(vertexArray_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(GfxVertex)), nullptr, GL_STREAM_DRAW);
+    gl_.glEnableVertexAttribArray(0);
+    gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(0));
+    gl_.glEnableVertexAttribArray(1);
+    gl_.glVertexAttribPointer(1, kColourComponents, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GfxVertex), reinterpret_cast<void*>(12));
+    gl_.glEnableVertexAttribArray(2);
+    gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(16));
+    vertexCapacity_ = vertexCount;
+    // Uninitialised (new[] of a plain struct; the browser build's library has
+    // no make_unique_for_overwrite): callers write what they lock before it is uploaded, and
+    // pages of the mirror only become resident as far as batches reach.
+    mirror_ = std::unique_ptr<GfxVertex[]>(new GfxVertex[size_t(vertexCount)]);
+
+    if (!spriteArray_) gl_.glGenVertexArrays(1, &spriteArray_);
+    gl_.glBindVertexArray(spriteArray_);
+    gl_.glGenBuffers(1, &spriteBuffer_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
     const GLsizei stride = sizeof(GfxPointSprite);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
     gl_.glEnableVertexAttribArray(0);
     gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, x)));
     gl_.glEnableVertexAttribArray(1);
@@ -41,73 +47,24 @@ GlDevice::StreamBuffer GlDevice::makeStreamBuffer(bool sprites, GLsizeiptr capac
                               reinterpret_cast<void*>(offsetof(GfxPointSprite, colour)));
     gl_.glEnableVertexAttribArray(3);
     gl_.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, u0)));
-    return b;
-}
-
-void GlDevice::advanceRing(BufferRing& ring, std::vector<StreamBuffer>& buffers, bool sprites, GLsizeiptr capacity) {
-    switch (ring.advance(finishedPeriod_)) {
-    case BufferRing::Step::Reuse: gl_.glBindBuffer(GL_ARRAY_BUFFER, buffers[size_t(ring.current())].buffer); break;
-    case BufferRing::Step::Grow:
-        buffers.insert(buffers.begin() + ring.current(), makeStreamBuffer(sprites, capacity));
-        break;
-    case BufferRing::Step::Replace:
-        // The ring is at its limit and the next buffer may still be read
-        // (no frame end seen lately): fresh storage for it, the driver
-        // keeps the old one for the draws queued on it.
-        gl_.glBindBuffer(GL_ARRAY_BUFFER, buffers[size_t(ring.current())].buffer);
-        gl_.glBufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
-        GlSwitches::streamStorageMade.fetch_add(1, std::memory_order_relaxed);
-        break;
-    }
-}
-
-bool GlDevice::createVertexBuffer(int vertexCount) {
-    if (!context_ || !onGlThread() || vertexCount <= 0) return false;
-    releaseVertexBuffer();
-    vertexBuffers_.reserve(kVertexRingLimit);
-    spriteBuffers_.reserve(kSpriteRingLimit);
-    vertexBuffers_.push_back(makeStreamBuffer(false, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(GfxVertex))));
-    spriteBuffers_.push_back(makeStreamBuffer(true, GLsizeiptr(kSpriteCapacity) * GLsizeiptr(sizeof(GfxPointSprite))));
-    vertexRing_.reset();
-    spriteRing_.reset();
-    vertexCapacity_ = vertexCount;
-    // Uninitialised (new[] of a plain struct; the browser build's library has
-    // no make_unique_for_overwrite): callers write what they lock before it
-    // is uploaded, and pages of the mirror only become resident as far as
-    // batches reach.
-    mirror_ = std::unique_ptr<GfxVertex[]>(new GfxVertex[size_t(vertexCount)]);
     spriteCursor_ = 0;
     gl_.glBindVertexArray(vertexArray_);
     return true;
 }
 
-void GlDevice::deleteStreamBuffers() {
-    for (auto* buffers : {&vertexBuffers_, &spriteBuffers_}) {
-        for (const StreamBuffer& b : *buffers) {
-            gl_.glDeleteBuffers(1, &b.buffer);
-            gl_.glDeleteVertexArrays(1, &b.array);
-        }
-        buffers->clear();
-    }
-}
-
 void GlDevice::releaseVertexBuffer() {
     if (onGlThread()) {
-        deleteStreamBuffers();
-    } else {
-        vertexBuffers_.clear();
-        spriteBuffers_.clear();
+        if (vertexBuffer_) gl_.glDeleteBuffers(1, &vertexBuffer_);
+        if (spriteBuffer_) gl_.glDeleteBuffers(1, &spriteBuffer_);
     }
-    vertexRing_.reset();
-    spriteRing_.reset();
+    vertexBuffer_ = spriteBuffer_ = 0;
     vertexCapacity_ = 0;
     lockCount_ = uploadCount_ = 0;
     uploadDiscard_ = false;
 }
 
 GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
-    if (!hasVertexBuffer() || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_)
-        return nullptr;
+    if (!vertexBuffer_ || !onGlThread() || first < 0 || count <= 0 || first + count > vertexCapacity_) return nullptr;
     // The mirror is about to be written: a range still waiting for the GPU
     // goes first.
     if (uploadCount_ > 0) uploadVertices();
@@ -118,7 +75,7 @@ GfxVertex* GlDevice::lockVertices(int first, int count, GfxLock mode) {
 }
 
 void GlDevice::unlockVertices() {
-    if (!hasVertexBuffer() || !onGlThread() || lockCount_ <= 0) return;
+    if (!vertexBuffer_ || !onGlThread() || lockCount_ <= 0) return;
     uploadFirst_ = lockFirst_;
     uploadCount_ = lockCount_;
     uploadDiscard_ = uploadDiscard_ || lockDiscard_;
@@ -126,33 +83,16 @@ void GlDevice::unlockVertices() {
 }
 
 void GlDevice::uploadVertices() {
-    if (uploadCount_ <= 0 || !hasVertexBuffer()) return;
+    if (uploadCount_ <= 0 || !vertexBuffer_) return;
     const GLsizeiptr stride = sizeof(GfxVertex);
-    // A discard starts the caller's buffer over: the next buffer of the
-    // ring takes it, while draws queued on the old one still read theirs.
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    // Discard orphans the storage: the GPU keeps drawing from the old one.
     if (uploadDiscard_)
-        advanceRing(vertexRing_, vertexBuffers_, false, GLsizeiptr(vertexCapacity_) * stride);
-    else
-        gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexStream().buffer);
-    vertexRing_.use(period_);
+        gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
     gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploadFirst_) * stride, GLsizeiptr(uploadCount_) * stride,
                         mirror_.get() + uploadFirst_);
     uploadCount_ = 0;
     uploadDiscard_ = false;
-}
-
-int GlDevice::reserveSprites(int n) {
-    const GLsizeiptr capacity = GLsizeiptr(kSpriteCapacity) * GLsizeiptr(sizeof(GfxPointSprite));
-    if (spriteCursor_ + n > kSpriteCapacity) {
-        advanceRing(spriteRing_, spriteBuffers_, true, capacity);
-        spriteCursor_ = 0;
-    }
-    gl_.glBindVertexArray(spriteStream().array);
-    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteStream().buffer);
-    spriteRing_.use(period_);
-    const int first = spriteCursor_;
-    spriteCursor_ += n;
-    return first;
 }
 
 void GlDevice::applyStates() {
@@ -219,9 +159,10 @@ void GlDevice::useProgram(const GlProgram& p, const GfxMatrix& m) {
 }
 
 void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
-    if (!context_ || !onGlThread() || !target_ || !hasVertexBuffer()) return;
+    if (!context_ || !onGlThread() || !target_ || !vertexBuffer_) return;
     const int count = gfxVertexCount(type, primitiveCount);
     if (firstVertex < 0 || count <= 0 || firstVertex + count > vertexCapacity_) return;
+    gl_.glBindVertexArray(vertexArray_);
     if (texture_ && !realise(*texture_)) return;
     bindTarget(target_);
     applyStates();
@@ -251,7 +192,6 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
         }
     }
     uploadVertices();
-    gl_.glBindVertexArray(vertexStream().array);
     useProgram(programs_.shapes[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
     drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
 }
@@ -288,7 +228,7 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
         }
         if (v > runStart) {
             uploadVertices();
-            gl_.glBindVertexArray(vertexStream().array);
+            gl_.glBindVertexArray(vertexArray_);
             useProgram(triangles, m);
             drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
         }
@@ -302,7 +242,7 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
     }
     if (end > runStart) {
         uploadVertices();
-        gl_.glBindVertexArray(vertexStream().array);
+        gl_.glBindVertexArray(vertexArray_);
         useProgram(triangles, m);
         drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
     }
@@ -310,6 +250,8 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
 
 void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
     const GfxMatrix& m = space.matrix;
+    gl_.glBindVertexArray(spriteArray_);
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
     GlSwitches::quadSpritesDrawn.fetch_add(sprites_.size(), std::memory_order_relaxed);
     size_t opaqueCount = 0;
     double pixels = 0;
@@ -331,9 +273,16 @@ void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
     size_t done = 0;
     while (done < sprites_.size()) {
         const int n = static_cast<int>(std::min(sprites_.size() - done, size_t(kSpriteCapacity)));
-        const int first = reserveSprites(n);
-        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(first) * stride, GLsizeiptr(n) * stride, sprites_.data() + done);
-        drawArrays(GL_POINTS, first, n, opaque);
+        if (spriteCursor_ + n > kSpriteCapacity) {
+            // Orphan the full buffer rather than write over sprites the GPU
+            // may still be reading.
+            gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+            spriteCursor_ = 0;
+        }
+        gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride,
+                            sprites_.data() + done);
+        drawArrays(GL_POINTS, spriteCursor_, n, opaque);
+        spriteCursor_ += n;
         done += size_t(n);
     }
 }
@@ -394,21 +343,25 @@ void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
             ordered_.back().z = static_cast<float>(steps - 1 - i) * perStep;
         }
         const int drawn = static_cast<int>(ordered_.size());
-        int first = 0;
         if (drawn > 0) {
-            first = reserveSprites(drawn);
-            gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(first) * stride, GLsizeiptr(drawn) * stride, ordered_.data());
+            if (spriteCursor_ + drawn > kSpriteCapacity) {
+                gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+                spriteCursor_ = 0;
+            }
+            gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(drawn) * stride,
+                                ordered_.data());
         }
         if (opaqueCount > 0) {
             gl_.glDepthMask(GL_TRUE);
             gl_.glDisable(GL_BLEND);
-            gl_.glDrawArrays(GL_POINTS, first, GLsizei(opaqueCount));
+            gl_.glDrawArrays(GL_POINTS, spriteCursor_, GLsizei(opaqueCount));
         }
         if (size_t(drawn) > opaqueCount) {
             gl_.glDepthMask(GL_FALSE);
             gl_.glEnable(GL_BLEND);
-            gl_.glDrawArrays(GL_POINTS, first + int(opaqueCount), GLsizei(size_t(drawn) - opaqueCount));
+            gl_.glDrawArrays(GL_POINTS, spriteCursor_ + int(opaqueCount), GLsizei(size_t(drawn) - opaqueCount));
         }
+        spriteCursor_ += drawn;
         done += n;
     }
     steps -= static_cast<uint32_t>(count);
