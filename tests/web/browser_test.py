@@ -302,7 +302,7 @@ def main():
                 isolated = browser.evaluate("self.crossOriginIsolated === true")
                 if not isolated:
                     raise AssertionError("the page is not cross-origin isolated (headers)")
-                if not first_frame and browser.evaluate("Module.frames || 0"):
+                if not first_frame and browser.evaluate("(typeof Module !== 'undefined' && Module.frames) || 0"):
                     # The page's own clock, from the start of its navigation.
                     first_frame.append((browser.evaluate("Module.firstFrameAt || 0") or 0) / 1000.0)
                 picture = shot(name)
