@@ -361,8 +361,11 @@ def main():
             wait_for("the level board", lambda: is_red(shot("level").at(*TRAY_GEM)), 90, 2.0)
             time.sleep(2)  # the board's entrance
             browser.drag(TRAY_GEM[0], TRAY_GEM[1], BOARD_CELL[0], BOARD_CELL[1])
-            wait_for("the gem on the board", lambda: not is_red(shot("played").at(*TRAY_GEM))
-                     and shot("played").at(*BOARD_CELL)[1] < 150, 60, 2.0)
+            def gem_on_board():
+                # One screenshot: the tray slot emptied and the cell took the gem.
+                picture = shot("played")
+                return not is_red(picture.at(*TRAY_GEM)) and picture.at(*BOARD_CELL)[1] < 150
+            wait_for("the gem on the board", gem_on_board, 60, 2.0)
         except AssertionError as error:
             failures.append(str(error))
 
