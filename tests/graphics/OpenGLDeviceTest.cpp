@@ -508,6 +508,39 @@ TEST_F(OpenGLFixture, FrontToBackNeedsADepthBufferClearedToTheFarPlane) {
     }
 }
 
+// Depth and stencil clears of the whole target wait for the first draw that
+// tests or writes them; what the draws see is the same as if they had been
+// cleared at once, and a partial clear lands on top of the whole one.
+TEST_F(OpenGLFixture, DepthClearsReachTheDrawsThatTestDepth) {
+    GfxDevice& device = *Graphics::device();
+    auto drawWithDepth = [&](uint32_t func, uint32_t colour) {
+        Graphics::flush();
+        device.setRenderState(GfxState::ZEnable, 1);
+        device.setRenderState(GfxState::ZWriteEnable, 1);
+        device.setRenderState(GfxState::ZFunc, func);
+        graphics->setColour(colour);
+        graphics->fillRect(100, 100, 200, 100);
+        Graphics::flush();
+        device.setRenderState(GfxState::ZWriteEnable, 0);
+        device.setRenderState(GfxState::ZFunc, GfxCompareAlways);
+    };
+    // The rectangle writes its depth; a second one at the same depth fails
+    // "less" unless the clear between them reached the depth buffer.
+    drawWithDepth(GfxCompareAlways, 0x0000FFu);
+    graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
+    drawWithDepth(GfxCompareLess, 0x00FF00u);
+    EXPECT_TRUE(near(pixel(150, 150), 0x00FF00u)) << "the whole clear reached the depth buffer";
+
+    // A whole clear to the far plane, then the left half cleared to the near
+    // plane: "less" passes on the right only.
+    graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth, 0xFF000000u, 1.0f);
+    const GfxRect left{0, 0, 200, 960};
+    graphics->clear(&left, 1, GfxClearDepth, 0, 0.0f);
+    drawWithDepth(GfxCompareLess, 0xFF0000u);
+    EXPECT_TRUE(near(pixel(150, 150), 0x000000u)) << "the partial clear came after the whole one";
+    EXPECT_TRUE(near(pixel(250, 150), 0xFF0000u));
+}
+
 // OpenGL chosen but no window to draw in: the device cannot start. That is
 // a device error on the error-trace path, and the program goes on with a
 // device that draws nothing; it never quietly draws into the recording

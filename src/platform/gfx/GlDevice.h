@@ -57,6 +57,12 @@ public:
     // 1 / kDepthSteps), 0 when the depth buffer's contents are unknown.
     static constexpr uint32_t kDepthSteps = 1u << 22;
     uint32_t depthSteps = 0;
+    // A full clear of depth or stencil waits until a draw tests or writes
+    // them: most frames of a 2D scene never do, and a clear writes every
+    // pixel of the buffer. The GL bits still owed and their values.
+    GLbitfield deferredClear = 0;
+    float deferredDepth = 1.0f;
+    GLint deferredStencil = 0;
     bool ready() const { return framebuffer != 0 || direct; }
 };
 
@@ -144,6 +150,8 @@ private:
     // their CPU copies go early.
     void realiseQueued();
     void applyStates();
+    bool statesUseDepthOrStencil() const;
+    void applyDeferredClear();
     void bindTarget(GlSurface* surface);
     void deletePending();
     void destroy();

@@ -147,6 +147,30 @@ void GlDevice::applyStates() {
     alphaRef_ = ref;
 }
 
+bool GlDevice::statesUseDepthOrStencil() const {
+    auto s = [&](GfxState st) { return states_[size_t(st)]; };
+    return s(GfxState::StencilEnable) ||
+           (s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways));
+}
+
+// Clears what the target's last full clear left owed, before the first draw
+// that needs it.
+void GlDevice::applyDeferredClear() {
+    GlSurface& surface = *target_;
+    if (!surface.deferredClear) return;
+    bindTarget(target_);
+    if (gl_.glClearDepthf)
+        gl_.glClearDepthf(surface.deferredDepth);
+    else
+        gl_.glClearDepth(surface.deferredDepth);
+    gl_.glClearStencil(surface.deferredStencil);
+    gl_.glDepthMask(GL_TRUE);
+    gl_.glStencilMask(0xFF);
+    gl_.glClear(surface.deferredClear);
+    surface.deferredClear = 0;
+    statesDirty_ = true;
+}
+
 void GlDevice::useProgram(const GlProgram& p, const GfxMatrix& m) {
     gl_.glUseProgram(p.program);
     // Row-vector matrix memory read column-major is its transpose: exactly
@@ -165,6 +189,7 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
     gl_.glBindVertexArray(vertexArray_);
     if (texture_ && !realise(*texture_)) return;
     bindTarget(target_);
+    if (target_->deferredClear && statesUseDepthOrStencil()) applyDeferredClear();
     applyStates();
     // Depths written by the caller end the front-to-back drawing's order.
     if (states_[size_t(GfxState::ZEnable)] && states_[size_t(GfxState::ZWriteEnable)]) target_->depthSteps = 0;
@@ -306,6 +331,7 @@ bool GlDevice::depthIsFree(const GfxMatrix& m) const {
 // plain order would have put below it. The picture is the same as drawing
 // all of them in order; most hidden pixels are never textured or written.
 void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
+    applyDeferredClear();
     useProgram(programs_.spritesByDepth, space.matrix);
     const GLsizeiptr stride = sizeof(GfxPointSprite);
     uint32_t& steps = target_->depthSteps;
@@ -380,39 +406,53 @@ bool GlDevice::opaqueVertices(int first, int count) const {
 void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t colour, float depth, uint32_t stencil) {
     if (!context_ || !onGlThread() || !target_) return;
     bindTarget(target_);
-    const GLbitfield mask = clearFlagsToGl(flags);
-    gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
-                     float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
-    if (gl_.glClearDepthf)
-        gl_.glClearDepthf(depth);
-    else
-        gl_.glClearDepth(depth);
-    gl_.glClearStencil(GLint(stencil));
-    // A clear ignores colour-write and stencil-write states.
-    gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.glDepthMask(GL_TRUE);
-    gl_.glStencilMask(0xFF);
-    if (!rects || count <= 0) {
-        gl_.glDisable(GL_SCISSOR_TEST);
-        gl_.glClear(mask);
-    } else {
-        gl_.glEnable(GL_SCISSOR_TEST);
-        for (int i = 0; i < count; ++i) {
-            const GfxRect& r = rects[i];
-            if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
-            // Rows are stored top first, so target rows are scissor rows;
-            // the window's framebuffer counts from the bottom.
-            const int y = target_->direct ? target_->height() - r.y2 : r.y1;
-            gl_.glScissor(r.x1, y, r.x2 - r.x1, r.y2 - r.y1);
-            gl_.glClear(mask);
-        }
-        gl_.glDisable(GL_SCISSOR_TEST);
+    GLbitfield mask = clearFlagsToGl(flags);
+    const bool whole = !rects || count <= 0;
+    if (whole) {
+        // Depth and stencil are cleared when a draw first needs them.
+        const GLbitfield deferred = mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (deferred & GL_DEPTH_BUFFER_BIT) target_->deferredDepth = depth;
+        if (deferred & GL_STENCIL_BUFFER_BIT) target_->deferredStencil = GLint(stencil);
+        target_->deferredClear |= deferred;
+        mask &= ~deferred;
+    } else if (mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) {
+        // A partial clear lands on whatever the owed one would have left.
+        applyDeferredClear();
     }
-    statesDirty_ = true;
+    if (mask) {
+        gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
+                         float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
+        if (gl_.glClearDepthf)
+            gl_.glClearDepthf(depth);
+        else
+            gl_.glClearDepth(depth);
+        gl_.glClearStencil(GLint(stencil));
+        // A clear ignores colour-write and stencil-write states.
+        gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.glDepthMask(GL_TRUE);
+        gl_.glStencilMask(0xFF);
+        if (whole) {
+            gl_.glDisable(GL_SCISSOR_TEST);
+            gl_.glClear(mask);
+        } else {
+            gl_.glEnable(GL_SCISSOR_TEST);
+            for (int i = 0; i < count; ++i) {
+                const GfxRect& r = rects[i];
+                if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
+                // Rows are stored top first, so target rows are scissor rows;
+                // the window's framebuffer counts from the bottom.
+                const int y = target_->direct ? target_->height() - r.y2 : r.y1;
+                gl_.glScissor(r.x1, y, r.x2 - r.x1, r.y2 - r.y1);
+                gl_.glClear(mask);
+            }
+            gl_.glDisable(GL_SCISSOR_TEST);
+        }
+        statesDirty_ = true;
+    }
     // A full clear to the far plane starts a new front-to-back order; the
     // far plane in part of the target keeps it (nothing is farther).
     if (flags & GfxClearDepth) {
-        if (!rects || count <= 0)
+        if (whole)
             target_->depthSteps = depth == 1.0f ? GlSurface::kDepthSteps : 0;
         else if (depth != 1.0f)
             target_->depthSteps = 0;

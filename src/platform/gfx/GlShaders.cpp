@@ -69,7 +69,7 @@ layout(location = 2) in vec4 aColour;
 layout(location = 3) in vec4 aTexRect;
 uniform mat4 uMatrix;
 uniform vec3 uTarget;
-out vec4 vColour;
+flat out vec4 vColour;
 flat out vec4 vTexRect;
 void main() {
     vec4 p = uMatrix * vec4(aCentre, 1.0);
@@ -86,7 +86,7 @@ void main() {
 )";
 
 constexpr const char* kSpriteFragmentShader = TW_GLSL_VERSION R"(
-in vec4 vColour;
+flat in vec4 vColour;
 flat in vec4 vTexRect;
 uniform sampler2D uTexture;
 out vec4 fragColour;
