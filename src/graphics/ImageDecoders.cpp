@@ -185,17 +185,6 @@ bool parseDds(const uint8_t* bytes, size_t length, DdsLevel& out) {
 
 namespace {
 
-// Extracts a channel by mask and scales it to 8 bits.
-uint32_t channel(uint32_t value, uint32_t mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const uint32_t bits = mask >> shift;
-    const uint32_t v = (value & mask) >> shift;
-    if (bits == 0xFF) return v;
-    return bits ? (v * 255u + bits / 2) / bits : 0;
-}
-
 void rgb565(uint16_t c, uint32_t& r, uint32_t& g, uint32_t& b) {
     r = (c >> 11) & 31;
     g = (c >> 5) & 63;
@@ -226,17 +215,47 @@ void colourPalette(const uint8_t* block, bool allowThreeColour, uint32_t palette
 
 }  // namespace
 
+// One colour channel of an uncompressed DDS pixel: its mask's shift and
+// width are worked out once per picture, not per pixel.
+class DdsChannel {
+public:
+    explicit DdsChannel(uint32_t mask) : mask_(mask) {
+        if (mask == 0) return;
+        while (!((mask >> shift_) & 1)) ++shift_;
+        bits_ = mask >> shift_;
+    }
+    uint32_t operator()(uint32_t value) const {
+        if (mask_ == 0) return 0;
+        const uint32_t v = (value & mask_) >> shift_;
+        return bits_ == 0xFF ? v : (v * 255u + bits_ / 2) / bits_;
+    }
+
+private:
+    uint32_t mask_ = 0;
+    int shift_ = 0;
+    uint32_t bits_ = 0;
+};
+
 bool convertDds32(const uint8_t* bytes, size_t length, const DdsLevel& level, DecodedPixels& out) {
     if (level.format != GfxFormat::ARGB8 || level.offset > length || level.size > length - level.offset) return false;
     out.width = out.stride = level.width;
     out.height = out.rows = level.height;
     out.pixels.resize(size_t(level.width) * size_t(level.height));
     const uint8_t* p = bytes + level.offset;
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
+    const size_t count = out.pixels.size();
+    // The usual layout is already the engine's: each little-endian word
+    // reads as 0xAARRGGBB.
+    if (level.alphaMask == 0xFF000000u && level.redMask == 0x00FF0000u && level.greenMask == 0x0000FF00u &&
+        level.blueMask == 0x000000FFu) {
+        for (size_t i = 0; i < count; ++i) out.pixels[i] = le32(p + i * 4);
+        return true;
+    }
+    const DdsChannel alpha(level.alphaMask), red(level.redMask), green(level.greenMask), blue(level.blueMask);
+    const bool hasAlpha = level.alphaMask != 0;
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t v = le32(p + i * 4);
-        const uint32_t a = level.alphaMask ? channel(v, level.alphaMask) : 255u;
-        out.pixels[i] =
-            a << 24 | channel(v, level.redMask) << 16 | channel(v, level.greenMask) << 8 | channel(v, level.blueMask);
+        const uint32_t a = hasAlpha ? alpha(v) : 255u;
+        out.pixels[i] = a << 24 | red(v) << 16 | green(v) << 8 | blue(v);
     }
     return true;
 }

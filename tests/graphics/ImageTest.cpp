@@ -247,6 +247,35 @@ TEST_F(ImageFixture, DevicesWithoutCompressedTexturesGetDecodedPixels) {
     device->unlockTexture(image->texture());
 }
 
+TEST(DdsPixels, OtherChannelLayoutsAreMovedAndScaledToArgb) {
+    // One pixel: bytes 0x11 0x22 0x33 0x44, read as the word 0x44332211.
+    const uint8_t bytes[4] = {0x11, 0x22, 0x33, 0x44};
+    struct Case {
+        const char* layout;
+        uint32_t red, green, blue, alpha, expected;
+    } cases[] = {
+        {"usual", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0x44332211u},
+        {"red first, no alpha", 0x000000FF, 0x0000FF00, 0x00FF0000, 0, 0xFF112233u},
+        // 2-bit alpha and 10-bit colours: 1, 67, 200 and 529 of 3 and 1023.
+        {"ten-bit", 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 0x55113284u},
+    };
+    for (const Case& c : cases) {
+        DdsLevel level;
+        level.format = GfxFormat::ARGB8;
+        level.width = level.height = 1;
+        level.offset = 0;
+        level.size = 4;
+        level.redMask = c.red;
+        level.greenMask = c.green;
+        level.blueMask = c.blue;
+        level.alphaMask = c.alpha;
+        DecodedPixels out;
+        ASSERT_TRUE(convertDds32(bytes, sizeof bytes, level, out)) << c.layout;
+        ASSERT_EQ(out.pixels.size(), 1u);
+        EXPECT_EQ(out.pixels[0], c.expected) << c.layout << std::hex << " got 0x" << out.pixels[0];
+    }
+}
+
 TEST_F(ImageFixture, RegisteringUnderAnExistingNameReplacesTheOlderPicture) {
     const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
     const int texturesBefore = device->liveTextures();

@@ -583,8 +583,8 @@ int main(int argc, char** argv) {
              mix(sweep(0.6f, 1046, 1046, 5, 0.3f), sweep(0.5f, 1318, 1318, 6, 0.25f), kRate / 10));
     saveMono(atlasSounds + "/pickup.ogg", sweep(0.1f, 990, 1320, 30, 0.3f));
     ok = writeOgg(sounds + "/music_title.ogg", titleMusic(40.0f), 2, kRate, 0.7f) && ok;
-    ok = writeOgg(sounds + "/music_level.ogg", levelMusic(34.3f), 2, kRate, 0.5f) && ok;
-    ok = writeOgg(sounds + "/music_credits.ogg", creditsMusic(26.7f), 2, kRate, 0.5f) && ok;
+    ok = writeOgg(sounds + "/music_level.ogg", levelMusic(34.3f), 2, kRate, 0.7f) && ok;
+    ok = writeOgg(sounds + "/music_credits.ogg", creditsMusic(26.7f), 2, kRate, 0.85f) && ok;
     saveMono(sounds + "/drop.ogg", sweep(0.18f, 520, 300, 22, 0.5f));
     saveMono(sounds + "/refuse.ogg",
              mix(sweep(0.25f, 160, 120, 10, 0.45f), sweep(0.2f, 170, 130, 12, 0.3f), kRate / 12));
