@@ -221,6 +221,11 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
     drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
 }
 
+// A software rasteriser's vertex stage does work in proportion to the
+// vertices of the whole draw each time it hands a share of clipped
+// triangles on: long lists go out in pieces of this many vertices.
+constexpr int kTriangleVerticesPerDraw = 300;
+
 // Blending by source alpha ("over") with an opaque texture: where the
 // vertex colours are opaque too, every fragment replaces its pixel.
 bool GlDevice::sourceCanBeOpaque() const {
@@ -233,7 +238,12 @@ bool GlDevice::sourceCanBeOpaque() const {
 // then need not read every pixel back.
 void GlDevice::drawArrays(GLenum mode, int first, int count, bool opaque) {
     if (opaque) gl_.glDisable(GL_BLEND);
-    gl_.glDrawArrays(mode, first, count);
+    if (mode == GL_TRIANGLES) {
+        for (int done = 0; done < count; done += kTriangleVerticesPerDraw)
+            gl_.glDrawArrays(mode, first + done, std::min(kTriangleVerticesPerDraw, count - done));
+    } else {
+        gl_.glDrawArrays(mode, first, count);
+    }
     if (opaque) gl_.glEnable(GL_BLEND);
 }
 
