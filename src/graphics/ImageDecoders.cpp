@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 
@@ -247,7 +248,10 @@ bool convertDds32(const uint8_t* bytes, size_t length, const DdsLevel& level, De
     // reads as 0xAARRGGBB.
     if (level.alphaMask == 0xFF000000u && level.redMask == 0x00FF0000u && level.greenMask == 0x0000FF00u &&
         level.blueMask == 0x000000FFu) {
-        for (size_t i = 0; i < count; ++i) out.pixels[i] = le32(p + i * 4);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(out.pixels.data(), p, count * 4);
+        else
+            for (size_t i = 0; i < count; ++i) out.pixels[i] = le32(p + i * 4);
         return true;
     }
     const DdsChannel alpha(level.alphaMask), red(level.redMask), green(level.greenMask), blue(level.blueMask);
