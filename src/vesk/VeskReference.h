@@ -83,6 +83,8 @@ struct ScriptFunctionDoc {
     const char* results;
     const char* meaning;
     const char* example;
+    // Does nothing on this platform, or always answers the same.
+    bool inert = false;
 };
 std::span<const ScriptFunctionDoc> scriptFunctionDocs();
 // The four functions of the script host itself (sound and printing).

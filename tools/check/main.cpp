@@ -3,8 +3,9 @@
 // Without --coverage: prints every finding as "file:line: error|warning: text"
 // and exits 1 when there is an error, 0 otherwise.
 // With --coverage: lists the component types, scene tags and script
-// functions the content never uses and the share of script functions used;
-// exits 1 when that share is below --min-percent (or on content errors).
+// functions the content never uses and the share of script functions used
+// (of all, and of those that act on this platform); exits 1 when the share
+// of all is below --min-percent (or on content errors).
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,20 +79,28 @@ int coverage(const ContentChecker& checker, double minPercent) {
     }
     std::printf(unusedTags ? "\n" : " none\n");
 
-    int used = 0, total = 0;
+    int used = 0, total = 0, acting = 0, actingUsed = 0;
+    std::string inertUnused;
     std::printf("Script functions never called:");
     for (const ScriptFunctionDoc& doc : scriptFunctionDocs()) {
         std::string name;
         ++total;
+        acting += !doc.inert;
         if (anyNameUsed(doc, u, name)) {
             ++used;
+            actingUsed += !doc.inert;
         } else {
             std::printf(" %s", name.c_str());
+            if (doc.inert) inertUnused += " " + name;
         }
     }
     std::printf("\n");
     const double percent = total ? 100.0 * used / total : 100.0;
     std::printf("Script functions used: %d of %d (%.1f%%)\n", used, total, percent);
+    // Functions that do nothing on this platform (or always answer the
+    // same) are no test of the engine: the share of the others.
+    std::printf("Of the %d that act on this platform: %d (%.1f%%); inert here, not called:%s\n", acting, actingUsed,
+                acting ? 100.0 * actingUsed / acting : 100.0, inertUnused.empty() ? " none" : inertUnused.c_str());
     if (percent + 1e-9 < minPercent) {
         std::printf("below the required %.1f%%\n", minPercent);
         return 1;
