@@ -132,6 +132,10 @@ TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
         {637, 437, 0xBF808080u},
         {549, 349, 0xFF000000u},
         {650, 450, 0xFF000000u},
+        // The outermost pixels filter with their own edge's texels, not the
+        // opposite edge's (green on the right, blue at the bottom).
+        {550, 362, 0xFFFF0000u},
+        {562, 350, 0xFFFF0000u},
         {300, 100, 0xFF000000u},
         {303, 100, 0xFF00FF00u},
     };
