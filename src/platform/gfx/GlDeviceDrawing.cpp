@@ -221,9 +221,10 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
     drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
 }
 
-// A software rasteriser's vertex stage does work in proportion to the
-// vertices of the whole draw each time it hands a share of clipped
-// triangles on: long lists go out in pieces of this many vertices.
+// A software rasteriser's vertex stage goes over every vertex of the draw
+// each time it hands a share of triangles on, so one long list costs far
+// more than many short ones: triangle lists go out in pieces of this many
+// vertices (a multiple of 3).
 constexpr int kTriangleVerticesPerDraw = 300;
 
 // Blending by source alpha ("over") with an opaque texture: where the
