@@ -150,8 +150,11 @@ private:
     // their CPU copies go early.
     void realiseQueued();
     void applyStates();
+    bool depthTestMatters() const;
     bool statesUseDepthOrStencil() const;
     void applyDeferredClear();
+    // The float form where the driver has it (WebGL has no other).
+    void setClearDepth(float depth);
     void bindTarget(GlSurface* surface);
     void deletePending();
     void destroy();

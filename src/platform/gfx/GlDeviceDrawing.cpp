@@ -101,8 +101,7 @@ void GlDevice::applyStates() {
     auto s = [&](GfxState st) { return states_[size_t(st)]; };
     // A depth test that always passes and writes nothing changes nothing:
     // leave it off, which saves the rasteriser a depth read per fragment.
-    const bool depthMatters =
-        s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways);
+    const bool depthMatters = depthTestMatters();
     if (depthMatters)
         gl_.glEnable(GL_DEPTH_TEST);
     else
@@ -147,10 +146,20 @@ void GlDevice::applyStates() {
     alphaRef_ = ref;
 }
 
-bool GlDevice::statesUseDepthOrStencil() const {
+bool GlDevice::depthTestMatters() const {
     auto s = [&](GfxState st) { return states_[size_t(st)]; };
-    return s(GfxState::StencilEnable) ||
-           (s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways));
+    return s(GfxState::ZEnable) && (s(GfxState::ZWriteEnable) || s(GfxState::ZFunc) != GfxCompareAlways);
+}
+
+bool GlDevice::statesUseDepthOrStencil() const {
+    return states_[size_t(GfxState::StencilEnable)] || depthTestMatters();
+}
+
+void GlDevice::setClearDepth(float depth) {
+    if (gl_.glClearDepthf)
+        gl_.glClearDepthf(depth);
+    else
+        gl_.glClearDepth(depth);
 }
 
 // Clears what the target's last full clear left owed, before the first draw
@@ -159,10 +168,7 @@ void GlDevice::applyDeferredClear() {
     GlSurface& surface = *target_;
     if (!surface.deferredClear) return;
     bindTarget(target_);
-    if (gl_.glClearDepthf)
-        gl_.glClearDepthf(surface.deferredDepth);
-    else
-        gl_.glClearDepth(surface.deferredDepth);
+    setClearDepth(surface.deferredDepth);
     gl_.glClearStencil(surface.deferredStencil);
     gl_.glDepthMask(GL_TRUE);
     gl_.glStencilMask(0xFF);
@@ -433,10 +439,7 @@ void GlDevice::clear(const GfxRect* rects, int count, uint32_t flags, uint32_t c
     if (mask) {
         gl_.glClearColor(float((colour >> 16) & 255) / 255.0f, float((colour >> 8) & 255) / 255.0f,
                          float(colour & 255) / 255.0f, float(colour >> 24) / 255.0f);
-        if (gl_.glClearDepthf)
-            gl_.glClearDepthf(depth);
-        else
-            gl_.glClearDepth(depth);
+        setClearDepth(depth);
         gl_.glClearStencil(GLint(stencil));
         // A clear ignores colour-write and stencil-write states.
         gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
