@@ -111,9 +111,10 @@ std::string residentByMapping() {
     // driver's allocations) and the pictures' pixels (their textures live in
     // the driver's memory once drawn).
     const struct mallinfo2 heap = mallinfo2();
-    char item[200];
-    std::snprintf(item, sizeof item, " | the rest %.1f; malloc in use %.1f, of it picture pixels %.1f",
-                  double(rest) / 1024.0, double(heap.uordblks) / 1048576.0,
+    char item[260];
+    std::snprintf(item, sizeof item, " | the rest %.1f; malloc in use %.1f (free but kept %.1f, in mapped blocks %.1f), of it picture pixels %.1f",
+                  double(rest) / 1024.0, double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0,
+                  double(heap.hblkhd) / 1048576.0,
                   double(ResourceConsumer::totalUsage("VIDEO_MEM")) / 1048576.0);
     return text + item;
 }

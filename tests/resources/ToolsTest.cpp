@@ -168,8 +168,8 @@ TEST(PicturePacking, PlacesPicturesWithoutOverlapAndKeepsTheirPixels) {
         EXPECT_EQ(f.trimLeft, 1);
         EXPECT_EQ(f.trimBottom, 1);
         const AtlasTool::Rgba& page = pages[static_cast<size_t>(atlas.entries[i].pageIndex)];
-        const int x0 = static_cast<int>(f.u0 * 64), y0 = static_cast<int>(f.v0 * 64);
-        EXPECT_EQ(static_cast<int>(f.u1 * 64) - x0, f.width);
+        const int x0 = static_cast<int>(f.u0 * page.width), y0 = static_cast<int>(f.v0 * page.height);
+        EXPECT_EQ(static_cast<int>(f.u1 * page.width) - x0, f.width);
         // Every pixel of the placed rectangle is this picture's colour, so no
         // other picture overlaps it.
         for (int y = 0; y < f.height; ++y)
@@ -182,6 +182,46 @@ TEST(PicturePacking, PlacesPicturesWithoutOverlapAndKeepsTheirPixels) {
     ASSERT_TRUE(Atlas::parseImageAtlas(encoded.data(), static_cast<int>(encoded.size()), layout, error)) << error;
     EXPECT_EQ(layout.pages.size(), atlas.pages.size());
     EXPECT_EQ(layout.entries.size(), pictures.size());
+}
+
+TEST(PicturePacking, APageThePicturesDoNotFillShrinksToThePowersOfTwoTheyNeed) {
+    struct Case {
+        std::vector<std::pair<int, int>> sizes;
+        int pageWidth, pageHeight;
+    } cases[] = {
+        {{{10, 6}, {5, 5}}, 32, 8},   // one row: 10 + 1 + 5 + 1 wide, 6 + 1 high
+        {{{63, 20}}, 64, 32},         // as wide as the page: only the height shrinks
+        {{{2, 2}}, 4, 4},             // never below one compression block
+        {{{30, 40}, {30, 40}}, 64, 64},  // 62 x 41 with padding: it stays
+    };
+    for (const Case& c : cases) {
+        std::vector<AtlasTool::Picture> pictures;
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            AtlasTool::Rgba image = canvas(c.sizes[i].first, c.sizes[i].second);
+            for (auto& p : image.pixels) p = 0xff000000u | uint32_t(i + 1);
+            pictures.push_back({"p" + std::to_string(i), image});
+        }
+        AtlasTool::PackOptions options;
+        options.pageSize = 64;
+        AtlasTool::PackedAtlas atlas;
+        std::string error;
+        ASSERT_TRUE(AtlasTool::packPictures(pictures, options, atlas, error)) << error;
+        ASSERT_EQ(atlas.pages.size(), 1u);
+        AtlasTool::Rgba page;
+        ASSERT_TRUE(AtlasTool::decodePng(atlas.pages[0], page, error));
+        EXPECT_EQ(page.width, c.pageWidth) << c.sizes.size() << " pictures, first " << c.sizes[0].first;
+        EXPECT_EQ(page.height, c.pageHeight) << c.sizes.size() << " pictures, first " << c.sizes[0].first;
+        // The coordinates are the page's own: they still land on each
+        // picture's pixels.
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const AtlasPictureFields& f = atlas.entries[i].fields;
+            const float x0 = f.u0 * float(page.width), y0 = f.v0 * float(page.height);
+            EXPECT_FLOAT_EQ(f.u1 * float(page.width) - x0, float(f.width));
+            EXPECT_FLOAT_EQ(f.v1 * float(page.height) - y0, float(f.height));
+            EXPECT_EQ(page.at(int(x0), int(y0)), 0xff000000u | uint32_t(i + 1));
+            EXPECT_EQ(page.at(int(x0) + f.width - 1, int(y0) + f.height - 1), 0xff000000u | uint32_t(i + 1));
+        }
+    }
 }
 
 TEST(PicturePacking, APictureLargerThanAPageIsRefused) {

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -48,6 +49,237 @@ bool decodePng(const std::vector<uint8_t>& bytes, Rgba& image, std::string& erro
         return false;
     }
     return true;
+}
+
+namespace {
+
+// ---- DXT1 ----------------------------------------------------------------
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+uint16_t packRgb565(const Rgb& c) {
+    auto q = [](float v, int levels) {
+        const float scaled = v * static_cast<float>(levels) / 255.0f + 0.5f;
+        return std::clamp(static_cast<int>(scaled), 0, levels);
+    };
+    return static_cast<uint16_t>(q(c.r, 31) << 11 | q(c.g, 63) << 5 | q(c.b, 31));
+}
+
+// The colour a 5:6:5 value stands for, widened the way readers widen it.
+void unpackRgb565(uint16_t c, int rgb[3]) {
+    const int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    rgb[0] = r << 3 | r >> 2;
+    rgb[1] = g << 2 | g >> 4;
+    rgb[2] = b << 3 | b >> 2;
+}
+
+// The block's palette for two end colours, as a reader builds it: four
+// colours when c0 > c1, else three and a transparent fourth.
+void dxt1Palette(uint16_t c0, uint16_t c1, int palette[4][3]) {
+    unpackRgb565(c0, palette[0]);
+    unpackRgb565(c1, palette[1]);
+    for (int k = 0; k < 3; ++k) {
+        const int a = palette[0][k], b = palette[1][k];
+        if (c0 > c1) {
+            palette[2][k] = (2 * a + b) / 3;
+            palette[3][k] = (a + 2 * b) / 3;
+        } else {
+            palette[2][k] = (a + b) / 2;
+            palette[3][k] = 0;
+        }
+    }
+}
+
+struct Dxt1Choice {
+    uint16_t c0 = 0, c1 = 0;
+    uint32_t indices = 0;
+    long error = -1;
+};
+
+// Indices for the given ends (already ordered for the mode) and the error
+// they leave. Transparent texels take index 3 in the three-colour mode.
+Dxt1Choice chooseIndices(uint16_t c0, uint16_t c1, const uint32_t texels[16], const bool transparent[16]) {
+    Dxt1Choice choice;
+    choice.c0 = c0;
+    choice.c1 = c1;
+    choice.error = 0;
+    int palette[4][3];
+    dxt1Palette(c0, c1, palette);
+    const int usable = c0 > c1 ? 4 : 3;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t index = 3;
+        if (!transparent[i]) {
+            const int rgb[3] = {int(texels[i] >> 16 & 255), int(texels[i] >> 8 & 255), int(texels[i] & 255)};
+            long best = -1;
+            for (int k = 0; k < usable; ++k) {
+                long e = 0;
+                for (int ch = 0; ch < 3; ++ch) e += long(rgb[ch] - palette[k][ch]) * long(rgb[ch] - palette[k][ch]);
+                if (best < 0 || e < best) {
+                    best = e;
+                    index = uint32_t(k);
+                }
+            }
+            choice.error += best;
+        }
+        choice.indices |= index << (2 * i);
+    }
+    return choice;
+}
+
+// Orders two 5:6:5 ends for the mode and picks the indices: four colours
+// (c0 > c1) for an opaque block, three and transparent (c0 <= c1) for one
+// with transparent texels. Equal ends in an opaque block fall to the
+// three-colour order, whose first three entries are that colour.
+Dxt1Choice encodeWithEnds(uint16_t a, uint16_t b, bool anyTransparent, const uint32_t texels[16],
+                          const bool transparent[16]) {
+    if (anyTransparent) return chooseIndices(std::min(a, b), std::max(a, b), texels, transparent);
+    return chooseIndices(std::max(a, b), std::min(a, b), texels, transparent);
+}
+
+// Least-squares ends for the indices of a choice: the two colours whose
+// blends, at each texel's palette weight, come closest to the texels.
+bool refineEnds(const Dxt1Choice& choice, const uint32_t texels[16], const bool transparent[16], Rgb& e0, Rgb& e1) {
+    const bool four = choice.c0 > choice.c1;
+    double aa = 0, ab = 0, bb = 0, ax[3] = {}, bx[3] = {};
+    for (int i = 0; i < 16; ++i) {
+        if (transparent[i]) continue;
+        const uint32_t index = choice.indices >> (2 * i) & 3;
+        double wa;
+        if (index == 0)
+            wa = 1;
+        else if (index == 1)
+            wa = 0;
+        else if (four)
+            wa = index == 2 ? 2.0 / 3.0 : 1.0 / 3.0;
+        else
+            wa = 0.5;
+        const double wb = 1 - wa;
+        const double rgb[3] = {double(texels[i] >> 16 & 255), double(texels[i] >> 8 & 255), double(texels[i] & 255)};
+        aa += wa * wa;
+        ab += wa * wb;
+        bb += wb * wb;
+        for (int ch = 0; ch < 3; ++ch) {
+            ax[ch] += wa * rgb[ch];
+            bx[ch] += wb * rgb[ch];
+        }
+    }
+    const double det = aa * bb - ab * ab;
+    if (std::abs(det) < 1e-9) return false;
+    float first[3], second[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        first[ch] = static_cast<float>(std::clamp((ax[ch] * bb - bx[ch] * ab) / det, 0.0, 255.0));
+        second[ch] = static_cast<float>(std::clamp((bx[ch] * aa - ax[ch] * ab) / det, 0.0, 255.0));
+    }
+    e0 = {first[0], first[1], first[2]};
+    e1 = {second[0], second[1], second[2]};
+    return true;
+}
+
+}  // namespace
+
+void encodeDxt1Block(const uint32_t texels[16], uint8_t out[8]) {
+    bool transparent[16];
+    bool anyTransparent = false;
+    int opaqueCount = 0;
+    double mean[3] = {};
+    for (int i = 0; i < 16; ++i) {
+        transparent[i] = (texels[i] >> 24) < 128;
+        anyTransparent = anyTransparent || transparent[i];
+        if (transparent[i]) continue;
+        ++opaqueCount;
+        mean[0] += texels[i] >> 16 & 255;
+        mean[1] += texels[i] >> 8 & 255;
+        mean[2] += texels[i] & 255;
+    }
+    Dxt1Choice best;
+    if (opaqueCount == 0) {
+        best.c0 = best.c1 = 0;
+        best.indices = 0xFFFFFFFFu;  // every texel transparent
+    } else {
+        for (double& m : mean) m /= opaqueCount;
+        // The line the colours spread along: the principal axis of their
+        // covariance, by power iteration.
+        double cov[3][3] = {};
+        for (int i = 0; i < 16; ++i) {
+            if (transparent[i]) continue;
+            const double d[3] = {double(texels[i] >> 16 & 255) - mean[0], double(texels[i] >> 8 & 255) - mean[1],
+                                 double(texels[i] & 255) - mean[2]};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) cov[r][c] += d[r] * d[c];
+        }
+        double axis[3] = {1, 1, 1};
+        for (int iteration = 0; iteration < 8; ++iteration) {
+            double next[3] = {};
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) next[r] += cov[r][c] * axis[c];
+            const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+            if (length < 1e-9) break;
+            for (int k = 0; k < 3; ++k) axis[k] = next[k] / length;
+        }
+        double lowest = 0, highest = 0;
+        for (int i = 0; i < 16; ++i) {
+            if (transparent[i]) continue;
+            const double d[3] = {double(texels[i] >> 16 & 255) - mean[0], double(texels[i] >> 8 & 255) - mean[1],
+                                 double(texels[i] & 255) - mean[2]};
+            const double t = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+            lowest = std::min(lowest, t);
+            highest = std::max(highest, t);
+        }
+        auto along = [&](double t) {
+            return Rgb{static_cast<float>(std::clamp(mean[0] + t * axis[0], 0.0, 255.0)),
+                       static_cast<float>(std::clamp(mean[1] + t * axis[1], 0.0, 255.0)),
+                       static_cast<float>(std::clamp(mean[2] + t * axis[2], 0.0, 255.0))};
+        };
+        best = encodeWithEnds(packRgb565(along(highest)), packRgb565(along(lowest)), anyTransparent, texels,
+                              transparent);
+        // A few rounds of fitting the ends to the chosen indices.
+        for (int round = 0; round < 3 && best.error > 0; ++round) {
+            Rgb e0, e1;
+            if (!refineEnds(best, texels, transparent, e0, e1)) break;
+            const Dxt1Choice next = encodeWithEnds(packRgb565(e0), packRgb565(e1), anyTransparent, texels, transparent);
+            if (next.error >= best.error) break;
+            best = next;
+        }
+    }
+    out[0] = static_cast<uint8_t>(best.c0);
+    out[1] = static_cast<uint8_t>(best.c0 >> 8);
+    out[2] = static_cast<uint8_t>(best.c1);
+    out[3] = static_cast<uint8_t>(best.c1 >> 8);
+    for (int k = 0; k < 4; ++k) out[4 + k] = static_cast<uint8_t>(best.indices >> (8 * k));
+}
+
+std::vector<uint8_t> encodeDxt1Dds(const Rgba& image) {
+    constexpr size_t kHeaderSize = 128;
+    const int blocksWide = (image.width + 3) / 4, blocksHigh = (image.height + 3) / 4;
+    const size_t levelSize = static_cast<size_t>(blocksWide) * static_cast<size_t>(blocksHigh) * 8;
+    std::vector<uint8_t> out(kHeaderSize + levelSize, 0);
+    auto put32 = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(out.data(), "DDS ", 4);
+    put32(4, 124);                                 // header size
+    put32(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);  // caps, height, width, pixel format, linear size
+    put32(12, static_cast<uint32_t>(image.height));
+    put32(16, static_cast<uint32_t>(image.width));
+    put32(20, static_cast<uint32_t>(levelSize));  // bytes of the level
+    put32(76, 32);                                // pixel format size
+    put32(80, 0x4);                               // a four-character code
+    std::memcpy(out.data() + 84, "DXT1", 4);
+    put32(108, 0x1000);  // a texture
+    uint8_t* block = out.data() + kHeaderSize;
+    for (int by = 0; by < blocksHigh; ++by)
+        for (int bx = 0; bx < blocksWide; ++bx, block += 8) {
+            // Texels past the picture's edge repeat its last row and column.
+            uint32_t texels[16];
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    texels[y * 4 + x] = image.at(std::min(bx * 4 + x, image.width - 1),
+                                                 std::min(by * 4 + y, image.height - 1));
+            encodeDxt1Block(texels, block);
+        }
+    return out;
 }
 
 std::vector<uint8_t> encodeDds(const Rgba& image) {
@@ -178,10 +410,19 @@ bool packPictures(const std::vector<Picture>& pictures, const PackOptions& optio
     // Tallest first keeps the rows tight; ties by name keep the output stable.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.height > b.height; });
 
+    // Pictures go onto pages of the full size first; where each landed is
+    // kept in pixels, and the texture coordinates are worked out once every
+    // page has its final size.
+    struct Placed {
+        int page, x, y;
+    };
     std::vector<Rgba> pages;
+    std::vector<Placed> placed(pictures.size(), Placed{0, 0, 0});
     atlas.entries.assign(pictures.size(), ImageAtlasEntry());
     int x = 0, y = 0, rowHeight = 0;
     const int size = options.pageSize, pad = options.padding;
+    const int align = options.pageFormat == PageFormat::Dxt1 ? 4 : 1;
+    auto roundUp = [](int value, int step) { return (value + step - 1) / step * step; };
     for (const Item& item : items) {
         if (pages.empty() || x + item.width + pad > size) {
             x = 0;
@@ -202,27 +443,67 @@ bool packPictures(const std::vector<Picture>& pictures, const PackOptions& optio
                 page.pixels[static_cast<size_t>(y + row) * size + static_cast<size_t>(x + col)] =
                     source.at(item.trim.left + col, item.trim.top + row);
 
+        placed[item.index] = Placed{static_cast<int>(pages.size() - 1), x, y};
         ImageAtlasEntry& entry = atlas.entries[item.index];
         entry.name = pictures[item.index].name;
         entry.pageIndex = static_cast<int32_t>(pages.size() - 1);
         AtlasPictureFields& f = entry.fields;
         f.width = item.width;
         f.height = item.height;
-        f.u0 = static_cast<float>(x) / size;
-        f.v0 = static_cast<float>(y) / size;
-        f.u1 = static_cast<float>(x + item.width) / size;
-        f.v1 = static_cast<float>(y + item.height) / size;
         f.trimLeft = item.trim.left;
         f.trimRight = item.trim.right;
         f.trimTop = item.trim.top;
         f.trimBottom = item.trim.bottom;
         f.scale = 1.0f;
-        x += item.width + pad;
-        rowHeight = std::max(rowHeight, item.height + pad);
+        // On block-compressed pages every picture starts on a block, so no
+        // block mixes two pictures' colours.
+        x += roundUp(item.width + pad, align);
+        rowHeight = std::max(rowHeight, roundUp(item.height + pad, align));
+    }
+
+    // A page that is not full (most often the last) shrinks to the smallest
+    // power-of-two width and height that still hold its pictures and their
+    // padding: texture memory is spent on what is drawn.
+    std::vector<int> usedWidth(pages.size(), 1), usedHeight(pages.size(), 1);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Placed& at = placed[i];
+        const AtlasPictureFields& f = atlas.entries[i].fields;
+        usedWidth[size_t(at.page)] = std::max(usedWidth[size_t(at.page)], std::min(size, at.x + f.width + pad));
+        usedHeight[size_t(at.page)] = std::max(usedHeight[size_t(at.page)], std::min(size, at.y + f.height + pad));
+    }
+    auto powerOfTwoAtLeast = [](int n) {
+        int p = 4;  // whole compression blocks
+        while (p < n) p *= 2;
+        return p;
+    };
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const int w = std::min(size, powerOfTwoAtLeast(usedWidth[p]));
+        const int h = std::min(size, powerOfTwoAtLeast(usedHeight[p]));
+        if (w == size && h == size) continue;
+        Rgba shrunk;
+        shrunk.width = w;
+        shrunk.height = h;
+        shrunk.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int row = 0; row < h; ++row)
+            std::copy_n(pages[p].pixels.begin() + static_cast<ptrdiff_t>(row) * size, w,
+                        shrunk.pixels.begin() + static_cast<ptrdiff_t>(row) * w);
+        pages[p] = std::move(shrunk);
+    }
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Placed& at = placed[i];
+        const Rgba& page = pages[size_t(at.page)];
+        AtlasPictureFields& f = atlas.entries[i].fields;
+        const float pw = static_cast<float>(page.width), ph = static_cast<float>(page.height);
+        f.u0 = static_cast<float>(at.x) / pw;
+        f.v0 = static_cast<float>(at.y) / ph;
+        f.u1 = static_cast<float>(at.x + f.width) / pw;
+        f.v1 = static_cast<float>(at.y + f.height) / ph;
     }
     atlas.pages.clear();
     for (const Rgba& page : pages)
-        atlas.pages.push_back(options.pageFormat == PageFormat::Dds ? encodeDds(page) : encodePng(page));
+        atlas.pages.push_back(options.pageFormat == PageFormat::Dds    ? encodeDds(page)
+                              : options.pageFormat == PageFormat::Dxt1 ? encodeDxt1Dds(page)
+                                                                       : encodePng(page));
     return true;
 }
 

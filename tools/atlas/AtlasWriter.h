@@ -55,16 +55,25 @@ struct Picture {
     Rgba image;
 };
 
-// How a page is stored: a PNG file, or a DDS file of uncompressed 32-bit
-// pixels (8 bits each of alpha, red, green and blue; no mipmaps).
-enum class PageFormat { Png, Dds };
+// How a page is stored: a PNG file, a DDS file of uncompressed 32-bit
+// pixels (8 bits each of alpha, red, green and blue; no mipmaps), or a DDS
+// file of DXT1 blocks (4 bits a pixel, colours in 5:6:5 bits, alpha either
+// opaque or transparent), which stays compressed in texture memory.
+enum class PageFormat { Png, Dds, Dxt1 };
 
 // A DDS file of the picture's pixels, top row first, as the engine's
 // picture decoder reads them.
 std::vector<uint8_t> encodeDds(const Rgba& image);
 
+// A DDS file of the picture as DXT1 blocks. Pixels of alpha below 128 become
+// transparent, the others opaque in the nearest colour the block can hold.
+std::vector<uint8_t> encodeDxt1Dds(const Rgba& image);
+// One 4 x 4 block of DXT1 (16 ARGB words, rows top first) into 8 bytes.
+void encodeDxt1Block(const uint32_t texels[16], uint8_t out[8]);
+
 struct PackOptions {
-    int pageSize = 1024;  // pages are square, a power of two
+    int pageSize = 1024;  // pages are square, a power of two; a page its
+                          // pictures do not fill shrinks to a smaller one
     int padding = 1;      // transparent pixels between pictures
     PageFormat pageFormat = PageFormat::Png;
 };

@@ -15,10 +15,12 @@ namespace {
 const char* usageText =
     "usage:\n"
     "  atlastool images <folder> <atlas> [--prefix P] [--page-size N] [--padding N] [--pages-dir D]\n"
-    "                  [--dds-pages]\n"
+    "                  [--dds-pages | --dxt1-pages]\n"
     "      every .png below <folder>; entries are named P + relative path with backslashes\n"
     "      (e.g. --prefix 'images\\'); --pages-dir also writes each page as page<i>.png;\n"
-    "      --dds-pages stores the pages as uncompressed 32-bit DDS files instead of PNG\n"
+    "      --dds-pages stores the pages as uncompressed 32-bit DDS files instead of PNG;\n"
+    "      --dxt1-pages as DXT1-compressed DDS files (4 bits a pixel, alpha on or off),\n"
+    "      each picture starting on a 4 x 4 block\n"
     "  atlastool sounds <folder> <atlas> [--prefix P]\n"
     "      every .ogg below <folder>, in name order\n";
 
@@ -72,6 +74,8 @@ int images(int argc, char** argv) {
             }
         } else if (!strcmp(argv[i], "--dds-pages")) {
             options.pageFormat = AtlasTool::PageFormat::Dds;
+        } else if (!strcmp(argv[i], "--dxt1-pages")) {
+            options.pageFormat = AtlasTool::PageFormat::Dxt1;
         } else if (!strcmp(argv[i], "--padding") && hasValue) {
             if (!parseNumber(argv[++i], 0, 64, options.padding)) {
                 fprintf(stderr, "atlastool: padding must be 0..64\n");
@@ -115,7 +119,7 @@ int images(int argc, char** argv) {
         std::filesystem::create_directories(pagesDir);
         for (size_t i = 0; i < atlas.pages.size(); ++i)
             writeFile(pagesDir + "/page" + std::to_string(i) +
-                          (options.pageFormat == AtlasTool::PageFormat::Dds ? ".dds" : ".png"),
+                          (options.pageFormat == AtlasTool::PageFormat::Png ? ".png" : ".dds"),
                       atlas.pages[i]);
     }
     printf("%zu pictures on %zu pages written to %s\n", pictures.size(), atlas.pages.size(), argv[3]);

@@ -227,7 +227,10 @@ std::string formatsPage() {
         << "| entries | … | per picture: nameLength (4), name, pageIndex (4), width, height (4 + 4), u0, v0, u1, v1 "
            "(4 floats), flag (4), trimLeft, trimRight, trimTop, trimBottom (4 x 4), scale (float) |\n\n"
         << "Entry names are the picture names scenes use. Pictures whose names start with `QUAD_` are tiles of "
-           "a larger picture. Build with `atlastool images <folder of PNGs> <atlas>`.\n\n";
+           "a larger picture. Build with `atlastool images <folder of PNGs> <atlas> [--dds-pages | --dxt1-pages]` "
+           "(pages as PNG files by default, or as DDS files of plain 32-bit pixels or of DXT1 blocks; a DXT1 page "
+           "is drawn from its compressed blocks where the graphics driver can, and unpacked when the picture loads "
+           "where it cannot).\n\n";
     out << "## Sound atlas (`SndAtlas.saf`)\n\n"
         << "| field | bytes | meaning |\n|---|---|---|\n| magic | 8 | `SNDATLAS` |\n| soundCount | 4 | sounds |\n"
         << "| sounds | … | per sound: nameLength (4), name, dataLength (4), an Ogg Vorbis file |\n\n"
