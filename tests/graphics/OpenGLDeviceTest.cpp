@@ -417,6 +417,50 @@ TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles)
     }
 }
 
+// One frame of many small draws refills the vertex buffer and the sprite
+// buffer from their start several times over; each draw still shows the
+// vertices written for it, not ones written later into the same place.
+TEST_F(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) {
+    const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
+    std::unique_ptr<Image> white(Image::fromBytes(png.data(), png.size()));
+    ASSERT_NE(white->texture(), nullptr);
+    constexpr int kCell = 8, kColumns = 1280 / kCell, kRows = 960 / kCell;
+    auto colourOf = [](uint32_t i) { return (i * 2654435761u >> 8) & 0xFFFFFFu; };
+    const uint64_t spritesBefore = openGLQuadSpritesDrawn();
+    // A rectangle and a picture in turn: every change of texture ends a
+    // batch, so each cell is two draws of its own.
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const uint32_t i = uint32_t(row * kColumns + column);
+            const float x = float(column * kCell), y = float(row * kCell);
+            graphics->setColour(colourOf(i));
+            graphics->fillRect(x, y, kCell, kCell / 2);
+            graphics->drawImage(white.get(), x + 2, y + 4, 0, colourOf(i + 7919));
+        }
+    Graphics::flush();
+    const int cells = kColumns * kRows;
+    ASSERT_GT(cells * 6 * 2, 2 * Graphics::kBatchVertices) << "the vertex buffer is refilled more than once";
+    EXPECT_GE(openGLQuadSpritesDrawn() - spritesBefore, uint64_t(cells)) << "the pictures went out as sprites";
+
+    std::vector<uint32_t> frame(1280 * 960);
+    ASSERT_TRUE(graphics->readPixels(0, 0, 1280, 960, frame.data()));
+    int wrong = 0;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const uint32_t i = uint32_t(row * kColumns + column);
+            const int x = column * kCell, y = row * kCell;
+            const uint32_t rect = frame[size_t(y + 1) * 1280 + size_t(x + 4)] & 0xFFFFFFu;
+            const uint32_t picture = frame[size_t(y + 6) * 1280 + size_t(x + 3)] & 0xFFFFFFu;
+            if (!near(rect, colourOf(i)) || !near(picture, colourOf(i + 7919))) {
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "cell " << column << "," << row << ": rectangle " << std::hex << rect
+                                  << " (want " << colourOf(i) << "), picture " << picture << " (want "
+                                  << colourOf(i + 7919) << ")";
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
     // Opaque pictures (every texel opaque) of several sizes, tinted and half
     // transparent at random, crowded so that most of them overlap, with

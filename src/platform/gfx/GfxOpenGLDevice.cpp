@@ -51,6 +51,16 @@ std::unique_ptr<GfxDevice> createOpenGLDevice() { return std::make_unique<GlDevi
 
 namespace {
 
+// The software rasterisers of the system's OpenGL library run the vertex
+// stage inside each draw call: the vertices are read, transformed and
+// binned before the call returns, and later work reads only the binned
+// triangles.
+bool vertexStageRunsInTheDrawCall(const GlFunctions& gl) {
+    const auto* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    return std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr;
+}
+
 // ARGB texels: is every alpha 255?
 bool allOpaque(const std::vector<uint32_t>& pixels) {
     uint32_t all = 0xFF000000u;
@@ -84,6 +94,7 @@ GfxResult GlDevice::create(const GfxPresentParams& params) {
         destroy();
         return GfxResult::Failed;
     }
+    orphanBuffers_ = !vertexStageRunsInTheDrawCall(gl_);
     GLint extensions = 0;
     gl_.glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {

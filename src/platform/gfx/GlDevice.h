@@ -172,6 +172,12 @@ private:
     SDL_GLContext context_ = nullptr;
     std::thread::id glThread_;
     bool s3tc_ = false;
+    // Whether a buffer still read by earlier draws must be given fresh
+    // storage before it is written. Software rasterisers fetch and
+    // transform the vertices inside the draw call itself, so their vertex
+    // buffers are free again once it returns, and fresh storage would only
+    // cost a zeroed allocation of the whole buffer.
+    bool orphanBuffers_ = true;
     GlPrograms programs_;
     float maxPointSize_ = 1.0f;
     bool alphaTest_ = false;

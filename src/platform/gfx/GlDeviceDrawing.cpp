@@ -87,7 +87,7 @@ void GlDevice::uploadVertices() {
     const GLsizeiptr stride = sizeof(GfxVertex);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     // Discard orphans the storage: the GPU keeps drawing from the old one.
-    if (uploadDiscard_)
+    if (uploadDiscard_ && orphanBuffers_)
         gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
     gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploadFirst_) * stride, GLsizeiptr(uploadCount_) * stride,
                         mirror_.get() + uploadFirst_);
@@ -318,7 +318,8 @@ void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
         if (spriteCursor_ + n > kSpriteCapacity) {
             // Orphan the full buffer rather than write over sprites the GPU
             // may still be reading.
-            gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+            if (orphanBuffers_)
+                gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
             spriteCursor_ = 0;
         }
         gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride,
@@ -388,7 +389,9 @@ void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
         const int drawn = static_cast<int>(ordered_.size());
         if (drawn > 0) {
             if (spriteCursor_ + drawn > kSpriteCapacity) {
-                gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+                if (orphanBuffers_)
+                    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr,
+                                     GL_STREAM_DRAW);
                 spriteCursor_ = 0;
             }
             gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(drawn) * stride,
