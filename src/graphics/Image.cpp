@@ -81,6 +81,11 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
 
     // Decode outside every lock; only the texture creation takes the
     // graphics lock.
+    bool powerOfTwo = true;
+    {
+        GraphicsLock lock(graphicsLock());
+        if (const GfxDevice* device = Graphics::device()) powerOfTwo = device->needsPowerOfTwoTextures();
+    }
     DecodedPixels pixels;
     GfxTexture* texture = nullptr;
     if (isDds(bytes, length)) {
@@ -102,14 +107,16 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
         } else {
             logWarning("image", "Picture %s: DDS data does not decode", name);
         }
-    } else if (!decodePng(bytes, length, pixels, true)) {
+    } else if (!decodePng(bytes, length, pixels, powerOfTwo)) {
         logWarning("image", "Picture %s does not decode", name);
     }
 
     if (!texture && pixels.width > 0 && pixels.height > 0) {
-        // Padded up to powers of two; the padding stays transparent. A PNG
-        // arrives decoded into a buffer of that size already.
-        const int tw = nextPowerOfTwo(pixels.width), th = nextPowerOfTwo(pixels.height);
+        // Padded up to powers of two where the device needs them; the
+        // padding stays transparent. A PNG arrives decoded into a buffer of
+        // that size already.
+        const int tw = powerOfTwo ? nextPowerOfTwo(pixels.width) : pixels.width;
+        const int th = powerOfTwo ? nextPowerOfTwo(pixels.height) : pixels.height;
         std::vector<uint32_t> padded;
         if (pixels.stride == tw && pixels.rows == th) {
             padded.swap(pixels.pixels);

@@ -16,7 +16,8 @@ namespace {
 
 using ImageFixture = RecordingGraphicsTest;
 
-TEST_F(ImageFixture, PngIsPaddedToPowersOfTwoAndShowsOnlyItsOwnPixels) {
+TEST_F(ImageFixture, PngIsPaddedToPowersOfTwoWhereTheDeviceNeedsThemAndShowsOnlyItsOwnPixels) {
+    ASSERT_TRUE(device->needsPowerOfTwoTextures());
     struct Case {
         int w, h, tw, th;
         float u1, v1;

@@ -153,6 +153,32 @@ TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
     graphics->present();
 }
 
+// The OpenGL device takes textures of any size: a picture keeps its own
+// size, with no padding to fill, and its last column and row draw in full.
+TEST_F(OpenGLFixture, PicturesKeepTheirOwnSizeAndDrawToTheirLastPixel) {
+    EXPECT_FALSE(Graphics::device()->needsPowerOfTwoTextures());
+    struct Case {
+        int w, h;
+    } cases[] = {{100, 60}, {64, 32}, {1, 3}, {300, 7}};
+    int x = 10;
+    for (const Case& c : cases) {
+        const auto png = makeSolidPng(c.w, c.h, 0xFF336699u);
+        std::unique_ptr<Image> image(Image::fromBytes(png.data(), png.size()));
+        ASSERT_NE(image->texture(), nullptr) << c.w << "x" << c.h;
+        EXPECT_EQ(image->texture()->width(), c.w);
+        EXPECT_EQ(image->texture()->height(), c.h);
+        EXPECT_FLOAT_EQ(image->u1(), 1.0f);
+        EXPECT_FLOAT_EQ(image->v1(), 1.0f);
+        EXPECT_EQ(image->usage("VIDEO_MEM"), int64_t(c.w) * c.h * 4);
+        graphics->drawImage(image.get(), float(x), 20.0f);
+        Graphics::flush();
+        EXPECT_TRUE(near(pixel(x, 20), 0x336699u)) << c.w << "x" << c.h;
+        EXPECT_TRUE(near(pixel(x + c.w - 1, 20 + c.h - 1), 0x336699u)) << c.w << "x" << c.h << ": last pixel";
+        EXPECT_TRUE(near(pixel(x + c.w, 20 + c.h), 0x000000u)) << c.w << "x" << c.h << ": past the picture";
+        x += c.w + 10;
+    }
+}
+
 TEST_F(OpenGLFixture, PicturesFromALoadingThreadReachTheDriverAtTheFrameEndAndDrawTheSame) {
     std::vector<uint32_t> px(6 * 3);
     for (size_t i = 0; i < px.size(); ++i) px[i] = i % 2 ? 0xFF20C040u : 0xFFE01060u;

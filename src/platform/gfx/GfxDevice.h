@@ -216,6 +216,10 @@ public:
     virtual GfxTexture* createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) = 0;
     virtual void releaseTexture(GfxTexture* texture) = 0;
     virtual bool supportsFormat(GfxFormat format) const = 0;
+    // Whether textures must have power-of-two sides; pictures of other sizes
+    // are then padded up to the next ones. A device that takes any size
+    // says no, and pictures keep their own size.
+    virtual bool needsPowerOfTwoTextures() const { return true; }
     // Writes compressed or 32-bit data for level 0 of a Managed texture.
     virtual bool uploadTexture(GfxTexture* texture, const void* data, size_t size) = 0;
     // Level 0 of a 32-bit texture from a buffer the caller gives up: at

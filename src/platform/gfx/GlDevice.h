@@ -118,6 +118,9 @@ public:
     GfxTexture* createTexture(int width, int height, GfxFormat format, GfxTextureKind kind) override;
     void releaseTexture(GfxTexture* texture) override;
     bool supportsFormat(GfxFormat format) const override { return format == GfxFormat::ARGB8 || s3tc_; }
+    // Any size: textures have one level and clamp at their edges, which
+    // every OpenGL 3.3 and WebGL 2 device draws at any size.
+    bool needsPowerOfTwoTextures() const override { return false; }
     bool uploadTexture(GfxTexture* texture, const void* data, size_t size) override;
     bool adoptTexturePixels(GfxTexture* texture, std::vector<uint32_t>&& pixels) override;
     bool lockTexture(GfxTexture* texture, GfxLockedRect& out, bool readOnly) override;
