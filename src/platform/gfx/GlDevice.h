@@ -161,7 +161,9 @@ private:
     void bindTarget(GlSurface* surface);
     void deletePending();
     void destroy();
-    void useProgram(const GlProgram& program, const GfxMatrix& matrix);
+    // Builds the program on first use; false (nothing to draw with) when it
+    // does not build.
+    bool useProgram(GlProgram& program, const GfxMatrix& matrix);
     void drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& matrix);
     void drawSprites(const QuadSpriteSpace& space, bool opaqueSource);
     bool depthIsFree(const GfxMatrix& matrix) const;

@@ -177,7 +177,8 @@ void GlDevice::applyDeferredClear() {
     statesDirty_ = true;
 }
 
-void GlDevice::useProgram(const GlProgram& p, const GfxMatrix& m) {
+bool GlDevice::useProgram(GlProgram& p, const GfxMatrix& m) {
+    if (!realiseGlProgram(gl_, p)) return false;
     gl_.glUseProgram(p.program);
     // Row-vector matrix memory read column-major is its transpose: exactly
     // what "uMatrix * p" needs.
@@ -186,6 +187,7 @@ void GlDevice::useProgram(const GlProgram& p, const GfxMatrix& m) {
     gl_.glUniform3f(p.target, 1.0f / static_cast<float>(target_->width()),
                     -1.0f / static_cast<float>(target_->height()), target_->direct ? 1.0f : -1.0f);
     if (p.alphaRef >= 0) gl_.glUniform1f(p.alphaRef, alphaRef_);
+    return true;
 }
 
 void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
@@ -223,7 +225,7 @@ void GlDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCo
         }
     }
     uploadVertices();
-    useProgram(programs_.shapes[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m);
+    if (!useProgram(programs_.shapes[texture_ ? 1 : 0][alphaTest_ ? 1 : 0], m)) return;
     drawArrays(primitiveToGl(type), firstVertex, count, sourceCanBeOpaque() && opaqueVertices(firstVertex, count));
 }
 
@@ -257,7 +259,7 @@ void GlDevice::drawArrays(GLenum mode, int first, int count, bool opaque) {
 // Walks the triangles in order: runs of sprite quads go out as points, the
 // triangles between them as they are, so the drawing order is kept.
 void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& space, const GfxMatrix& m) {
-    const GlProgram& triangles = programs_.shapes[1][0];
+    GlProgram& triangles = programs_.shapes[1][0];
     const bool opaque = sourceCanBeOpaque();
     const int end = first + count;
     int runStart = first;
@@ -271,8 +273,8 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
         if (v > runStart) {
             uploadVertices();
             gl_.glBindVertexArray(vertexArray_);
-            useProgram(triangles, m);
-            drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
+            if (useProgram(triangles, m))
+                drawArrays(GL_TRIANGLES, runStart, v - runStart, opaque && opaqueVertices(runStart, v - runStart));
         }
         sprites_.clear();
         do {
@@ -285,8 +287,8 @@ void GlDevice::drawWithSprites(int first, int count, const QuadSpriteSpace& spac
     if (end > runStart) {
         uploadVertices();
         gl_.glBindVertexArray(vertexArray_);
-        useProgram(triangles, m);
-        drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
+        if (useProgram(triangles, m))
+            drawArrays(GL_TRIANGLES, runStart, end - runStart, opaque && opaqueVertices(runStart, end - runStart));
     }
 }
 
@@ -305,11 +307,12 @@ void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
     // The depth test costs every fragment a depth read: it pays off only
     // where the run covers the target more than once on average.
     const bool overdrawn = pixels >= double(target_->width()) * double(target_->height());
-    if (opaqueCount >= 2 && overdrawn && GlSwitches::frontToBack.load(std::memory_order_relaxed) && depthIsFree(m)) {
+    if (opaqueCount >= 2 && overdrawn && GlSwitches::frontToBack.load(std::memory_order_relaxed) && depthIsFree(m) &&
+        realiseGlProgram(gl_, programs_.spritesByDepth)) {
         drawSpritesFrontToBack(space);
         return;
     }
-    useProgram(programs_.sprites, m);
+    if (!useProgram(programs_.sprites, m)) return;
     const bool opaque = opaqueSource && opaqueCount == sprites_.size();
     const GLsizeiptr stride = sizeof(GfxPointSprite);
     size_t done = 0;
@@ -350,7 +353,7 @@ bool GlDevice::depthIsFree(const GfxMatrix& m) const {
 // all of them in order; most hidden pixels are never textured or written.
 void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
     applyDeferredClear();
-    useProgram(programs_.spritesByDepth, space.matrix);
+    if (!useProgram(programs_.spritesByDepth, space.matrix)) return;
     const GLsizeiptr stride = sizeof(GfxPointSprite);
     uint32_t& steps = target_->depthSteps;
     const float perStep = 1.0f / static_cast<float>(GlSurface::kDepthSteps);

@@ -112,10 +112,14 @@ GLuint compile(const GlFunctions& gl, GLenum type, const std::string& source) {
     return shader;
 }
 
-bool link(const GlFunctions& gl, const std::string& vertexSource, const std::string& fragmentSource, GlProgram& p) {
-    GLuint vs = compile(gl, GL_VERTEX_SHADER, vertexSource);
-    GLuint fs = compile(gl, GL_FRAGMENT_SHADER, fragmentSource);
-    if (!vs || !fs) return false;
+bool link(const GlFunctions& gl, GlProgram& p) {
+    GLuint vs = compile(gl, GL_VERTEX_SHADER, p.vertexSource);
+    GLuint fs = compile(gl, GL_FRAGMENT_SHADER, p.fragmentSource);
+    if (!vs || !fs) {
+        if (vs) gl.glDeleteShader(vs);
+        if (fs) gl.glDeleteShader(fs);
+        return false;
+    }
     p.program = gl.glCreateProgram();
     gl.glAttachShader(p.program, vs);
     gl.glAttachShader(p.program, fs);
@@ -128,6 +132,8 @@ bool link(const GlFunctions& gl, const std::string& vertexSource, const std::str
         char log[1024] = {};
         gl.glGetProgramInfoLog(p.program, sizeof log - 1, nullptr, log);
         logError("graphics", "shader program does not link: %s", log);
+        gl.glDeleteProgram(p.program);
+        p.program = 0;
         return false;
     }
     p.matrix = gl.glGetUniformLocation(p.program, "uMatrix");
@@ -141,18 +147,29 @@ bool link(const GlFunctions& gl, const std::string& vertexSource, const std::str
 
 }  // namespace
 
+bool realiseGlProgram(const GlFunctions& gl, GlProgram& program) {
+    if (program.program) return true;
+    if (program.failed) return false;
+    program.failed = !link(gl, program);
+    return !program.failed;
+}
+
 bool buildGlPrograms(const GlFunctions& gl, GlPrograms& programs) {
     for (int textured = 0; textured < 2; ++textured)
         for (int test = 0; test < 2; ++test) {
             std::string header = TW_GLSL_VERSION;
             if (textured) header += "#define TEXTURED\n";
             if (test) header += "#define ALPHA_TEST\n";
-            if (!link(gl, kVertexShader, header + kFragmentShader, programs.shapes[textured][test])) return false;
+            GlProgram& p = programs.shapes[textured][test];
+            p.vertexSource = kVertexShader;
+            p.fragmentSource = header + kFragmentShader;
         }
     const std::string version = TW_GLSL_VERSION;
-    return link(gl, version + kSpriteVertexShader, kSpriteFragmentShader, programs.sprites) &&
-           link(gl, version + "#define DEPTH_FROM_VERTEX\n" + kSpriteVertexShader, kSpriteFragmentShader,
-                programs.spritesByDepth);
+    programs.sprites.vertexSource = version + kSpriteVertexShader;
+    programs.sprites.fragmentSource = kSpriteFragmentShader;
+    programs.spritesByDepth.vertexSource = version + "#define DEPTH_FROM_VERTEX\n" + kSpriteVertexShader;
+    programs.spritesByDepth.fragmentSource = kSpriteFragmentShader;
+    return realiseGlProgram(gl, programs.shapes[0][0]) && realiseGlProgram(gl, programs.shapes[1][0]);
 }
 
 void deleteGlPrograms(const GlFunctions& gl, GlPrograms& programs) {
