@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "graphics/DxtPalette.h"
+
 namespace {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -186,32 +188,10 @@ bool parseDds(const uint8_t* bytes, size_t length, DdsLevel& out) {
 
 namespace {
 
-void rgb565(uint16_t c, uint32_t& r, uint32_t& g, uint32_t& b) {
-    r = (c >> 11) & 31;
-    g = (c >> 5) & 63;
-    b = c & 31;
-    r = (r << 3) | (r >> 2);
-    g = (g << 2) | (g >> 4);
-    b = (b << 3) | (b >> 2);
-}
-
 // Four colours of a DXT colour block (ARGB); the fourth is transparent in the
 // three-colour mode of DXT1.
 void colourPalette(const uint8_t* block, bool allowThreeColour, uint32_t palette[4]) {
-    const uint16_t c0 = le16(block), c1 = le16(block + 2);
-    uint32_t r0, g0, b0, r1, g1, b1;
-    rgb565(c0, r0, g0, b0);
-    rgb565(c1, r1, g1, b1);
-    auto pack = [](uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; };
-    palette[0] = pack(r0, g0, b0, 255);
-    palette[1] = pack(r1, g1, b1, 255);
-    if (c0 > c1 || !allowThreeColour) {
-        palette[2] = pack((2 * r0 + r1) / 3, (2 * g0 + g1) / 3, (2 * b0 + b1) / 3, 255);
-        palette[3] = pack((r0 + 2 * r1) / 3, (g0 + 2 * g1) / 3, (b0 + 2 * b1) / 3, 255);
-    } else {
-        palette[2] = pack((r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, 255);
-        palette[3] = 0;
-    }
+    dxtColourPalette(le16(block), le16(block + 2), allowThreeColour, palette);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "graphics/DxtPalette.h"
+
 namespace fs = std::filesystem;
 
 namespace AtlasTool {
@@ -67,30 +69,11 @@ uint16_t packRgb565(const Rgb& c) {
     return static_cast<uint16_t>(q(c.r, 31) << 11 | q(c.g, 63) << 5 | q(c.b, 31));
 }
 
-// The colour a 5:6:5 value stands for, widened the way readers widen it.
-void unpackRgb565(uint16_t c, int rgb[3]) {
-    const int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    rgb[0] = r << 3 | r >> 2;
-    rgb[1] = g << 2 | g >> 4;
-    rgb[2] = b << 3 | b >> 2;
-}
-
-// The block's palette for two end colours, as a reader builds it: four
-// colours when c0 > c1, else three and a transparent fourth.
-void dxt1Palette(uint16_t c0, uint16_t c1, int palette[4][3]) {
-    unpackRgb565(c0, palette[0]);
-    unpackRgb565(c1, palette[1]);
-    for (int k = 0; k < 3; ++k) {
-        const int a = palette[0][k], b = palette[1][k];
-        if (c0 > c1) {
-            palette[2][k] = (2 * a + b) / 3;
-            palette[3][k] = (a + 2 * b) / 3;
-        } else {
-            palette[2][k] = (a + b) / 2;
-            palette[3][k] = 0;
-        }
-    }
-}
+// The red, green and blue of an ARGB word.
+struct Channels {
+    int v[3];
+};
+Channels channels(uint32_t argb) { return {{int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255)}}; }
 
 struct Dxt1Choice {
     uint16_t c0 = 0, c1 = 0;
@@ -105,17 +88,21 @@ Dxt1Choice chooseIndices(uint16_t c0, uint16_t c1, const uint32_t texels[16], co
     choice.c0 = c0;
     choice.c1 = c1;
     choice.error = 0;
-    int palette[4][3];
-    dxt1Palette(c0, c1, palette);
+    uint32_t argb[4];
+    dxtColourPalette(c0, c1, true, argb);
+    const Channels palette[4] = {channels(argb[0]), channels(argb[1]), channels(argb[2]), channels(argb[3])};
     const int usable = c0 > c1 ? 4 : 3;
     for (int i = 0; i < 16; ++i) {
         uint32_t index = 3;
         if (!transparent[i]) {
-            const int rgb[3] = {int(texels[i] >> 16 & 255), int(texels[i] >> 8 & 255), int(texels[i] & 255)};
+            const Channels texel = channels(texels[i]);
             long best = -1;
             for (int k = 0; k < usable; ++k) {
                 long e = 0;
-                for (int ch = 0; ch < 3; ++ch) e += long(rgb[ch] - palette[k][ch]) * long(rgb[ch] - palette[k][ch]);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const long d = texel.v[ch] - palette[k].v[ch];
+                    e += d * d;
+                }
                 if (best < 0 || e < best) {
                     best = e;
                     index = uint32_t(k);
@@ -156,13 +143,13 @@ bool refineEnds(const Dxt1Choice& choice, const uint32_t texels[16], const bool 
         else
             wa = 0.5;
         const double wb = 1 - wa;
-        const double rgb[3] = {double(texels[i] >> 16 & 255), double(texels[i] >> 8 & 255), double(texels[i] & 255)};
+        const Channels texel = channels(texels[i]);
         aa += wa * wa;
         ab += wa * wb;
         bb += wb * wb;
         for (int ch = 0; ch < 3; ++ch) {
-            ax[ch] += wa * rgb[ch];
-            bx[ch] += wb * rgb[ch];
+            ax[ch] += wa * texel.v[ch];
+            bx[ch] += wb * texel.v[ch];
         }
     }
     const double det = aa * bb - ab * ab;
@@ -189,9 +176,7 @@ void encodeDxt1Block(const uint32_t texels[16], uint8_t out[8]) {
         anyTransparent = anyTransparent || transparent[i];
         if (transparent[i]) continue;
         ++opaqueCount;
-        mean[0] += texels[i] >> 16 & 255;
-        mean[1] += texels[i] >> 8 & 255;
-        mean[2] += texels[i] & 255;
+        for (int ch = 0; ch < 3; ++ch) mean[ch] += channels(texels[i]).v[ch];
     }
     Dxt1Choice best;
     if (opaqueCount == 0) {
@@ -199,13 +184,17 @@ void encodeDxt1Block(const uint32_t texels[16], uint8_t out[8]) {
         best.indices = 0xFFFFFFFFu;  // every texel transparent
     } else {
         for (double& m : mean) m /= opaqueCount;
+        auto offset = [&](int i, double d[3]) {
+            const Channels texel = channels(texels[i]);
+            for (int ch = 0; ch < 3; ++ch) d[ch] = texel.v[ch] - mean[ch];
+        };
         // The line the colours spread along: the principal axis of their
         // covariance, by power iteration.
         double cov[3][3] = {};
         for (int i = 0; i < 16; ++i) {
             if (transparent[i]) continue;
-            const double d[3] = {double(texels[i] >> 16 & 255) - mean[0], double(texels[i] >> 8 & 255) - mean[1],
-                                 double(texels[i] & 255) - mean[2]};
+            double d[3];
+            offset(i, d);
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) cov[r][c] += d[r] * d[c];
         }
@@ -221,8 +210,8 @@ void encodeDxt1Block(const uint32_t texels[16], uint8_t out[8]) {
         double lowest = 0, highest = 0;
         for (int i = 0; i < 16; ++i) {
             if (transparent[i]) continue;
-            const double d[3] = {double(texels[i] >> 16 & 255) - mean[0], double(texels[i] >> 8 & 255) - mean[1],
-                                 double(texels[i] & 255) - mean[2]};
+            double d[3];
+            offset(i, d);
             const double t = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
             lowest = std::min(lowest, t);
             highest = std::max(highest, t);

@@ -86,7 +86,8 @@ void GlDevice::uploadVertices() {
     if (uploadCount_ <= 0 || !vertexBuffer_) return;
     const GLsizeiptr stride = sizeof(GfxVertex);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    // Discard orphans the storage: the GPU keeps drawing from the old one.
+    // Discard orphans the storage where earlier draws may still read it:
+    // the GPU keeps drawing from the old one.
     if (uploadDiscard_ && orphanBuffers_)
         gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCapacity_) * stride, nullptr, GL_STREAM_DRAW);
     gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploadFirst_) * stride, GLsizeiptr(uploadCount_) * stride,
