@@ -60,6 +60,13 @@ TEST(Dxt1Blocks, DecodeCloseToTheirTexelsWithAlphaOnOrOff) {
     holes.tolerance = 24;  // three colours (the fourth is transparent) over the
                            // twelve opaque steps of a ramp of up to 144
     cases.push_back(holes);
+    // A flat slice of a smooth gradient whose colour lies between 5:6:5
+    // values: both ends on the nearest value would be 4 off, and the
+    // gradient would show as bands; ends on either side reach it through an
+    // in-between colour.
+    Case between{"one colour between 5:6:5 values", {}, 1};
+    for (uint32_t& t : between.texels) t = 0xFF'2D'2D'2Du;
+    cases.push_back(between);
     Case empty{"no opaque texel", {}, 0};
     cases.push_back(empty);
     Case odd{"one colour 5:6:5 cannot hold", {}, 0};

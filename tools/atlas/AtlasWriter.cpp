@@ -231,6 +231,28 @@ void encodeDxt1Block(const uint32_t texels[16], uint8_t out[8]) {
             if (next.error >= best.error) break;
             best = next;
         }
+        // Rounded to 5:6:5, both ends of a nearly flat block (a slice of a
+        // smooth gradient) can land on one value, and the gradient shows as
+        // bands four rows high. Nudging each end's channels one step at a
+        // time, while the error falls, finds ends on either side whose
+        // in-between colours follow the gradient.
+        for (int pass = 0; pass < 8 && best.error > 0; ++pass) {
+            bool improved = false;
+            for (int end = 0; end < 2; ++end)
+                for (const auto& [shift, top] : {std::pair{11, 31}, std::pair{5, 63}, std::pair{0, 31}})
+                    for (int step : {-1, 1}) {
+                        uint16_t ends[2] = {best.c0, best.c1};
+                        const int value = (ends[end] >> shift & top) + step;
+                        if (value < 0 || value > top) continue;
+                        ends[end] = static_cast<uint16_t>((ends[end] & ~(top << shift)) | value << shift);
+                        const Dxt1Choice next = encodeWithEnds(ends[0], ends[1], anyTransparent, texels, transparent);
+                        if (next.error < best.error) {
+                            best = next;
+                            improved = true;
+                        }
+                    }
+            if (!improved) break;
+        }
     }
     out[0] = static_cast<uint8_t>(best.c0);
     out[1] = static_cast<uint8_t>(best.c0 >> 8);
