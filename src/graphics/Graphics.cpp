@@ -347,7 +347,9 @@ void Graphics::flush() {
     device.setTransform(GfxTransformKind::World, GfxMatrix::identity());
     int first = s.bufferCursor;
     GfxLock mode = GfxLock::NoOverwrite;
-    if (s.bufferCursor + count >= kBatchVertices) {
+    if (device.verticesReadByDrawCall()) {
+        first = 0;
+    } else if (s.bufferCursor + count >= kBatchVertices) {
         first = 0;
         mode = GfxLock::Discard;
     }

@@ -239,6 +239,11 @@ public:
     virtual GfxVertex* lockVertices(int first, int count, GfxLock mode) = 0;
     virtual void unlockVertices() = 0;
     virtual void drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) = 0;
+    // True when a draw has read its vertices by the time it returns, so the
+    // next batch may go to the start of the buffer again. The caller then
+    // keeps reusing the same few pages (they stay in the cache and are the
+    // only ones ever touched) instead of walking the whole buffer.
+    virtual bool verticesReadByDrawCall() const { return false; }
 
     // Reads a rectangle of the current target as 32-bit ARGB, rows top down
     // (screenshots and tests). Returns false when unsupported.

@@ -131,6 +131,7 @@ public:
     GfxVertex* lockVertices(int first, int count, GfxLock mode) override;
     void unlockVertices() override;
     void drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) override;
+    bool verticesReadByDrawCall() const override { return !orphanBuffers_; }
     bool readPixels(int x, int y, int width, int height, uint32_t* out) override;
 
     // A lock of a texture without CPU copy: its pixels from the GPU, when

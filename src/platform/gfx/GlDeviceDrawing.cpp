@@ -319,11 +319,13 @@ void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
     size_t done = 0;
     while (done < sprites_.size()) {
         const int n = static_cast<int>(std::min(sprites_.size() - done, size_t(kSpriteCapacity)));
-        if (spriteCursor_ + n > kSpriteCapacity) {
+        if (!orphanBuffers_) {
+            // The last draw has read its sprites: start over at the front.
+            spriteCursor_ = 0;
+        } else if (spriteCursor_ + n > kSpriteCapacity) {
             // Orphan the full buffer rather than write over sprites the GPU
             // may still be reading.
-            if (orphanBuffers_)
-                gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+            gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
             spriteCursor_ = 0;
         }
         gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride,
@@ -392,10 +394,10 @@ void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
         }
         const int drawn = static_cast<int>(ordered_.size());
         if (drawn > 0) {
-            if (spriteCursor_ + drawn > kSpriteCapacity) {
-                if (orphanBuffers_)
-                    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr,
-                                     GL_STREAM_DRAW);
+            if (!orphanBuffers_) {
+                spriteCursor_ = 0;
+            } else if (spriteCursor_ + drawn > kSpriteCapacity) {
+                gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
                 spriteCursor_ = 0;
             }
             gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(drawn) * stride,
