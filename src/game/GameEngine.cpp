@@ -106,6 +106,11 @@ void GameEngine::startUp() {
 }
 
 void GameEngine::load() {
+    // The atlases queued at start-up load on the content manager's own
+    // thread. The tiled pictures are built from their QUAD_ tiles, and the
+    // first screen takes its pictures from them: both must wait until the
+    // atlases are in, or they find placeholders depending on thread timing.
+    waitForStartUpAtlases();
     ImageCache::assembleQuadImages();
     scene_ = options_.sceneFactory ? options_.sceneFactory(*this) : new VeskGameScene(this, options_.sceneOptions);
 
@@ -145,6 +150,18 @@ Image* GameEngine::loadLogo(const char* name) {
     std::string inImages = std::string("images/") + name;
     preload->release(preload->getResource(String(inImages), false, true));
     return ImageCache::get(String(inImages), true);
+}
+
+void GameEngine::waitForStartUpAtlases() {
+    ResourceManager* content = ResourceManager::getInstance(0);
+    // A request thread that never gets through its queue must not hold the
+    // game at the logos for ever: after ten seconds loading goes on with
+    // what is there. (Real time: the injected sleep stands for the frame
+    // loop's pause and may not pause at all.)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (content->isBusy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (content->isBusy()) logWarning("game", "the atlases are still loading; the first screen may miss pictures");
 }
 
 void GameEngine::nextSplash() {

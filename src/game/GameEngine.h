@@ -92,6 +92,7 @@ public:
     float getEngineValue(const String& name, float value) override;
 
     // ---- the shell's own steps (public for tests) -----------------------------
+    void waitForStartUpAtlases();
     void nextSplash();
     void updateSplash(float seconds);
     void paintSplash(Graphics& g);

@@ -164,16 +164,39 @@ TEST_F(TitleScreenTest, SaveGameWrittenByTheScriptsIsReadAtTheNextStart) {
     start();
 }
 
+// The title's backdrop is four tiles of the opaque atlas, which loads on the
+// content manager's thread while the loader thread starts. The loader waits
+// for the atlases, so the first screen gets the atlas pictures, and the
+// tiled picture they make up is assembled, whichever thread runs first.
+TEST_F(TitleScreenTest, TheFirstScreenGetsThePicturesOfTheAtlasesQueuedAtStartUp) {
+    shell->waitForLoad();
+    ASSERT_TRUE(shell->isLoaded());
+    EXPECT_FALSE(ResourceManager::getInstance(0)->isBusy());
+    for (const char* id : {"TITLE_BACKGROUND_A", "TITLE_BACKGROUND_B", "TITLE_BACKGROUND_C", "TITLE_BACKGROUND_D"}) {
+        auto* tile = dynamic_cast<VeskImage*>(engine().find(id, 16));
+        ASSERT_NE(tile, nullptr) << id;
+        ASSERT_NE(tile->image(), nullptr) << id;
+        EXPECT_NE(tile->image()->atlas(), nullptr) << id << ": the placeholder stands in";
+        EXPECT_EQ(tile->image()->width(), 640) << id;
+    }
+    Image* whole = ImageCache::find("images\\title_bg.png");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->isTiled());
+    EXPECT_EQ(whole->width(), 1280);
+    EXPECT_EQ(whole->height(), 960);
+}
+
 TEST_F(TitleScreenTest, AtlasesAndSoundsOfTheDemoAreLoaded) {
     shell->waitForLoad();
     ResourceManager* content = ResourceManager::getInstance(0);
     for (int i = 0; i < 500 && content->isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(content->isBusy());
-    // The opaque atlas (three pages: the four tiles of the level backdrop
-    // and a panel, named "images\\...") and the translucent one (one page).
-    EXPECT_EQ(content->atlasPageCount(), 4);
+    // The opaque atlas (five pages: the four tiles of each of the title and
+    // the level backdrops and a panel, named "images\\...") and the
+    // translucent one (one page).
+    EXPECT_EQ(content->atlasPageCount(), 6);
     for (const char* name : {"gem_red.png", "piece_blue.png", "star_big.png", "images\\gallery_panel.png",
-                             "images\\QUAD_level_bg.D.png"}) {
+                             "images\\QUAD_level_bg.D.png", "images\\QUAD_title_bg.A.png"}) {
         Image* picture = ImageCache::find(name);
         ASSERT_NE(picture, nullptr) << name;
         EXPECT_NE(picture->atlas(), nullptr) << name;

@@ -503,6 +503,16 @@ void saveMono(const std::string& path, const std::vector<float>& samples) {
     ok = writeOgg(path, samples, 1, kRate, 0.4f) && ok;
 }
 
+// A picture cut into the four QUAD_ tiles (A top-left, B top-right, C
+// bottom-left, D bottom-right) that the atlas assembles back into one
+// picture of the plain name.
+void saveQuarters(const std::string& folder, const std::string& name, const Picture& whole) {
+    static const char* quarters[4] = {"A", "B", "C", "D"};
+    const int w = whole.width / 2, h = whole.height / 2;
+    for (int q = 0; q < 4; ++q)
+        savePicture(folder + "/QUAD_" + name + "." + quarters[q] + ".png", crop(whole, (q % 2) * w, (q / 2) * h, w, h));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -524,7 +534,6 @@ int main(int argc, char** argv) {
 
     savePicture(images + "/ardo.png", publisherLogo(bold, regular));
     savePicture(images + "/vantorel.png", makerLogo(bold, regular));
-    savePicture(images + "/title_bg.png", titleBackground());
     savePicture(images + "/title_logo.png", titleLogo(title));
     savePicture(images + "/button.png", buttonPicture(0x2F7F8F, 0x1C4B55));
     savePicture(images + "/button_over.png", buttonPicture(0x46A9B8, 0xF2C14E));
@@ -570,11 +579,10 @@ int main(int argc, char** argv) {
     savePicture(images + "/icon_left_over.png", iconButton(0x46A9B8, 0xF2C14E, 1));
     savePicture(images + "/icon_right.png", iconButton(0x2F7F8F, 0x1C4B55, 2));
     savePicture(images + "/icon_right_over.png", iconButton(0x46A9B8, 0xF2C14E, 2));
-    const Picture backdrop = levelBackground();
-    static const char* quarters[4] = {"A", "B", "C", "D"};
-    for (int q = 0; q < 4; ++q)
-        savePicture(atlasOpaque + "/QUAD_level_bg." + quarters[q] + ".png",
-                    crop(backdrop, (q % 2) * 640, (q / 2) * 480, 640, 480));
+    // The two 1280 x 960 backdrops are cut into four tiles each in the
+    // opaque atlas, whose pages stay compressed in texture memory.
+    saveQuarters(atlasOpaque, "title_bg", titleBackground());
+    saveQuarters(atlasOpaque, "level_bg", levelBackground());
 
     saveMono(sounds + "/click.ogg", sweep(0.08f, 1800, 900, 50, 0.5f));
     saveMono(sounds + "/hover.ogg", sweep(0.15f, 660, 880, 25, 0.3f));
