@@ -124,6 +124,8 @@ GfxResult GlDevice::reset(const GfxPresentParams& params) {
     if (!context_) return GfxResult::Failed;
     if (static_cast<GfxResult>(GlSwitches::forcedLevel.load()) == GfxResult::DeviceLost) return GfxResult::DeviceLost;
     GlSwitches::forcedLevel.store(static_cast<int>(GfxResult::Ok));
+    // A change of display size may have given the context a new window.
+    if (SDL_Window* window = platformNativeWindow(); window && SDL_GL_GetCurrentWindow() == window) window_ = window;
     if (backBuffer_) freeSurface(*backBuffer_);
     backBuffer_ = std::make_unique<GlSurface>(params.backBufferWidth, params.backBufferHeight, nullptr);
     if (!makeSurface(*backBuffer_)) return GfxResult::Failed;

@@ -100,6 +100,9 @@ public:
             return false;
         }
         fullscreen_ = false;
+        offscreen_ = isOffscreenDriver();
+        surfaceWidth_ = width;
+        surfaceHeight_ = height;
         if (fullscreen) setWindowStyle(true, width, height);
         // The game draws its own cursor; the system one stays hidden over the window.
         SDL_ShowCursor(SDL_DISABLE);
@@ -132,6 +135,7 @@ public:
             SDL_SetWindowSize(window_, clientWidth, clientHeight);
         }
         fullscreen_ = fullscreen;
+        followSizeOffscreen();
         if (mouseAcquired_) SDL_SetRelativeMouseMode(fullscreen_ ? SDL_TRUE : SDL_FALSE);
     }
 
@@ -141,6 +145,7 @@ public:
         int width = outer.width() - margins.left - margins.right;
         int height = outer.height() - margins.top - margins.bottom;
         if (width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
+        followSizeOffscreen();
         SDL_SetWindowPosition(window_, outer.left + margins.left, outer.top + margins.top);
         SDL_ShowWindow(window_);
     }
@@ -455,6 +460,46 @@ public:
     }
 
 private:
+    static bool isOffscreenDriver() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "offscreen") == 0;
+    }
+
+    // The off-screen driver gives a window a drawing surface of the size it
+    // was created with, and that surface never follows a later change of
+    // size: frames would go on being squeezed into the first size (and the
+    // graphics device would keep a second, full-size buffer to draw into).
+    // On a display the window's surface follows the window. Off screen the
+    // window is made again at its new size, and the OpenGL context moves to
+    // it with everything it holds. The caller resets the graphics device
+    // after a change of size, and the device then takes the new window.
+    void followSizeOffscreen() {
+        if (!offscreen_ || !window_) return;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        if ((width == surfaceWidth_ && height == surfaceHeight_) || width < 1 || height < 1) return;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        const Uint32 kept = SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+        SDL_Window* fresh = SDL_CreateWindow(SDL_GetWindowTitle(window_), x, y, width, height,
+                                             SDL_WINDOW_OPENGL | (SDL_GetWindowFlags(window_) & kept));
+        if (!fresh) {
+            logWarning("window", "off screen, the window keeps its first size: %s", SDL_GetError());
+            return;
+        }
+        SDL_GLContext context = SDL_GL_GetCurrentContext();
+        if (context && SDL_GL_GetCurrentWindow() == window_ && SDL_GL_MakeCurrent(fresh, context) != 0) {
+            logWarning("window", "off screen, the window keeps its first size: %s", SDL_GetError());
+            SDL_DestroyWindow(fresh);
+            return;
+        }
+        SDL_DestroyWindow(window_);
+        window_ = fresh;
+        surfaceWidth_ = width;
+        surfaceHeight_ = height;
+        setPlatformNativeWindow(window_);
+    }
+
     struct Gamepad {
         SDL_GameController* controller = nullptr;
         SDL_Joystick* joystick = nullptr;
@@ -579,6 +624,10 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool fullscreen_ = false;
+    // Off screen: the size of the window's drawing surface (see
+    // followSizeOffscreen).
+    bool offscreen_ = false;
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
     ScreenRect margins_{};
     std::deque<WindowMessage> messages_;
     // Until told otherwise the window counts as focused: it is shown and
