@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/String.h"
 
@@ -52,6 +53,12 @@ struct SoundHandlers {
         createIfMissing;
     // Creates a sound unconditionally (the sound atlas); returns its id.
     std::function<int(const String& name, const uint8_t* bytes, int length, bool streamed)> create;
+    // As createIfMissing for a streamed sound whose Ogg bytes lie unchanged
+    // on disk (length bytes from offset in file): the sound reads them from
+    // there as it plays instead of keeping a copy. Optional; without it such
+    // sounds go through createIfMissing.
+    std::function<bool(const String& name, const std::string& file, int64_t offset, int length)>
+        createStreamedFromFileIfMissing;
 };
 
 namespace ContentHandlers {

@@ -68,6 +68,7 @@ int DataInputStream::openFile(const char* name) {
         return 0;
     }
     if (length_ == 0) close();  // an empty file counts as not found
+    if (length_ > 0) rangeOffset_ = 0;
     return length_;
 }
 
@@ -119,6 +120,7 @@ int DataInputStream::openFromBundle(const char* name, const char* bundleName) {
     }
     if (record.compression == 0) {
         adoptBuffer(stored, record.dataLength);
+        rangeOffset_ = record.dataOffset;
         return length_;
     }
     // The decoded size comes from the ISIZE trailer; decoding never writes
@@ -177,6 +179,14 @@ void DataInputStream::close() {
     file_ = nullptr;
     length_ = 0;
     position_ = 0;
+    rangeOffset_ = -1;
+}
+
+bool DataInputStream::fileRange(std::string& file, int64_t& offset) const {
+    if (rangeOffset_ < 0 || !isOpen() || path_.isEmpty()) return false;
+    file = path_.str();
+    offset = rangeOffset_;
+    return true;
 }
 
 int DataInputStream::remaining() const {

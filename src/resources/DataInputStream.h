@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/Array.h"
 #include "core/String.h"
@@ -47,6 +48,10 @@ public:
     bool isOpen() const { return data_ != nullptr || file_ != nullptr; }
     bool isMemoryMode() const { return data_ != nullptr; }
     bool swapsBytes() const { return swapBytes_; }
+    // Where the open stream's bytes lie unchanged on disk: a loose file from
+    // its start, or an entry stored uncompressed in a bundle. False for a
+    // compressed entry or bytes given from memory.
+    bool fileRange(std::string& file, int64_t& offset) const;
 
     void read(void* dst, int count);
     int32_t readInt();
@@ -74,4 +79,5 @@ private:
     // resource: re-opening must search again instead of reading the bundle.
     bool pathIsBundle_ = false;
     bool overrun_ = false;
+    int64_t rangeOffset_ = -1;  // see fileRange; -1 when there is none
 };

@@ -171,6 +171,14 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
             stream->close();
             return true;
         }
+        // Long clips stream; one that lies unchanged on disk is read from
+        // there as it plays, so no copy of it stays in memory.
+        std::string file;
+        int64_t offset = 0;
+        if (length > streamedSoundBytes && sounds.createStreamedFromFileIfMissing && stream->fileRange(file, offset)) {
+            if (!sounds.createStreamedFromFileIfMissing(name, file, offset, length)) stream->close();
+            return true;
+        }
         std::unique_ptr<uint8_t[]> bytes;
         const bool existed = sounds.createIfMissing(
             name,

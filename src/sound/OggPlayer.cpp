@@ -1,5 +1,9 @@
 #include "sound/OggPlayer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +28,19 @@ bool isLittleEndianHost() {
 
 OggMemorySource::OggMemorySource(const unsigned char* data, int size) {
     if (data && size > 0) bytes_.assign(data, data + size);
+    length_ = bytes_.size();
+}
+
+OggMemorySource::OggMemorySource(const OggFileRange& range) {
+    if (range.offset < 0 || range.length <= 0) return;
+    file_ = ::open(range.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_ < 0) return;
+    fileOffset_ = range.offset;
+    length_ = size_t(range.length);
+}
+
+OggMemorySource::~OggMemorySource() {
+    if (file_ >= 0) ::close(file_);
 }
 
 ov_callbacks OggMemorySource::callbacks() {
@@ -38,18 +55,33 @@ ov_callbacks OggMemorySource::callbacks() {
 size_t OggMemorySource::read(void* destination, size_t size, size_t count, void* source) {
     auto* self = static_cast<OggMemorySource*>(source);
     if (size == 0 || count == 0) return 0;
-    size_t remaining = self->bytes_.size() - self->position_;
+    size_t remaining = self->length_ - self->position_;
     size_t items = remaining / size;
     if (items > count) items = count;
     size_t bytes = items * size;
-    if (bytes > 0) std::memcpy(destination, self->bytes_.data() + self->position_, bytes);
+    if (bytes > 0 && self->file_ >= 0) {
+        // Whatever the file still has of the range; a short read is the end.
+        size_t got = 0;
+        auto* out = static_cast<unsigned char*>(destination);
+        while (got < bytes) {
+            const ssize_t n = ::pread(self->file_, out + got, bytes - got,
+                                      off_t(self->fileOffset_ + int64_t(self->position_ + got)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        items = got / size;
+        bytes = items * size;
+    } else if (bytes > 0) {
+        std::memcpy(destination, self->bytes_.data() + self->position_, bytes);
+    }
     self->position_ += bytes;
     return items;
 }
 
 int OggMemorySource::seek(void* source, ogg_int64_t offset, int whence) {
     auto* self = static_cast<OggMemorySource*>(source);
-    const ogg_int64_t size = ogg_int64_t(self->bytes_.size());
+    const ogg_int64_t size = ogg_int64_t(self->length_);
     ogg_int64_t target;
     switch (whence) {
     case SEEK_SET: target = offset; break;
@@ -102,6 +134,16 @@ int OggPlayer::fadeStep(int volume) {
 bool OggPlayer::load(const unsigned char* data, int size, bool streamed) {
     if (!mixer_ || loaded_) return false;
     source_ = std::make_unique<OggMemorySource>(data, size);
+    return openSource(streamed);
+}
+
+bool OggPlayer::loadStreamed(const OggFileRange& range) {
+    if (!mixer_ || loaded_) return false;
+    source_ = std::make_unique<OggMemorySource>(range);
+    return openSource(true);
+}
+
+bool OggPlayer::openSource(bool streamed) {
     streamed_ = streamed;
     if (source_->empty()) return false;
 

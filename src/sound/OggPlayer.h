@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AudioMixer;
@@ -14,13 +15,29 @@ class AudioBuffer;
 constexpr int kStreamBufferBytes = 65536;
 constexpr int kStreamHalfBytes = kStreamBufferBytes / 2;
 
-// An Ogg Vorbis clip held in memory and read by the decoder through
-// callbacks. Reads copy up to the remaining bytes; seeks clamp to the data.
+// Where a clip's bytes are on disk: length bytes from offset in file (a
+// loose file, or an entry stored uncompressed in a bundle).
+struct OggFileRange {
+    std::string file;
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+
+// An Ogg Vorbis clip read by the decoder through callbacks: either a copy
+// held in memory or a range of a file read as the decoder asks for it.
+// Reads copy up to the remaining bytes; seeks clamp to the clip. A file
+// that shrinks or changes under a playing clip gives short reads or bad
+// data, which the decoder reports as the end or as gaps.
 class OggMemorySource {
 public:
     OggMemorySource(const unsigned char* data, int size);
+    explicit OggMemorySource(const OggFileRange& range);
+    ~OggMemorySource();
+    OggMemorySource(const OggMemorySource&) = delete;
+    OggMemorySource& operator=(const OggMemorySource&) = delete;
+
     static ov_callbacks callbacks();
-    bool empty() const { return bytes_.empty(); }
+    bool empty() const { return length_ == 0; }
     void rewind() { position_ = 0; }
 
 private:
@@ -30,6 +47,9 @@ private:
     static long tell(void* source);
 
     std::vector<unsigned char> bytes_;
+    int file_ = -1;  // the open file of a file range, else -1
+    int64_t fileOffset_ = 0;
+    size_t length_ = 0;
     size_t position_ = 0;
 };
 
@@ -52,6 +72,9 @@ public:
     // sound stays silent) when the data cannot be decoded or no buffer can be
     // made; a failed buffer is written to the log.
     bool load(const unsigned char* data, int size, bool streamed);
+    // A streamed sound whose clip stays in the file and is read as it
+    // plays: no copy of it is held in memory.
+    bool loadStreamed(const OggFileRange& range);
     bool isLoaded() const { return loaded_; }
     bool isStreamed() const { return streamed_; }
 
@@ -102,6 +125,8 @@ private:
     // Seeks back to the clip's start (reopening the decoder if it cannot
     // seek) and refills the buffer. False when the data cannot be read again.
     bool rewindStream(bool loop);
+    // Opens the decoder over source_ and fills the voice (see load).
+    bool openSource(bool streamed);
     void refillHalf(int half);
     bool updateStream();
 

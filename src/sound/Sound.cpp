@@ -179,17 +179,32 @@ int findSound(const String& name) {
     return -1;
 }
 
-int createSound(const String& name, const unsigned char* data, int size, bool streamed) {
-    Lock lock(soundMutex);
+namespace {
+// Registers a player under the next id (the caller holds the sound lock)
+// and has load fill it when there is a device.
+template <typename Load>
+int registerSound(const String& name, Load load) {
     int id = registeredCount;
     soundNames.add(name);
     auto* player = new OggPlayer(id, available ? mixer : nullptr);
     sounds.add(player);
     soundDelays.add(new SoundDelay());
     ++registeredCount;
-    if (available && !player->load(data, size, streamed))
+    if (available && !load(*player))
         logWarning("sound", "Sound %s (id %i) could not be loaded; it stays silent", name.c_str(), id);
     return id;
+}
+}  // namespace
+
+int createSound(const String& name, const unsigned char* data, int size, bool streamed) {
+    Lock lock(soundMutex);
+    return registerSound(name, [&](OggPlayer& player) { return player.load(data, size, streamed); });
+}
+
+int createStreamedSound(const String& name, const std::string& file, int64_t offset, int64_t length) {
+    Lock lock(soundMutex);
+    return registerSound(name,
+                         [&](OggPlayer& player) { return player.loadStreamed(OggFileRange{file, offset, length}); });
 }
 
 int soundCount() {

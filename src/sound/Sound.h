@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "core/String.h"
 
 // The sound module: every sound is an Ogg Vorbis clip held in memory,
@@ -58,6 +61,10 @@ int findSound(const String& name);
 // then stays silent). Streamed sounds play through a 64 KB buffer refilled by
 // updateSounds; others are decoded whole now. The data is copied.
 int createSound(const String& name, const unsigned char* data, int size, bool streamed);
+// Registers a streamed sound whose Ogg data stays in a file: length bytes
+// from offset in file (a loose file, or an entry stored uncompressed in a
+// bundle), read as the sound plays. Otherwise as createSound.
+int createStreamedSound(const String& name, const std::string& file, int64_t offset, int64_t length);
 int soundCount();
 
 // --- Playback ---------------------------------------------------------------

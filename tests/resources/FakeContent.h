@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@ public:
         std::string name;
         std::vector<uint8_t> bytes;
         bool streamed = false;
+        bool fromFile = false;  // handed over as a range of a file (bytes read from it)
     };
 
     FakeContent() { install(); }
@@ -85,6 +87,26 @@ public:
             return static_cast<int>(sounds.size()) - 1;
         };
         ContentHandlers::setSoundHandlers(soundHandlers);
+    }
+
+    // Also takes streamed sounds as ranges of files, as the sound module
+    // does; the range's bytes are read here so tests can compare them.
+    void acceptSoundFiles() {
+        SoundHandlers handlers = ContentHandlers::soundHandlers();
+        handlers.createStreamedFromFileIfMissing = [this](const String& name, const std::string& file, int64_t offset,
+                                                          int length) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const Sound& sound : sounds)
+                if (sound.name == name.str()) return true;
+            std::vector<uint8_t> bytes(static_cast<size_t>(length));
+            std::ifstream in(file, std::ios::binary);
+            in.seekg(offset);
+            in.read(reinterpret_cast<char*>(bytes.data()), length);
+            if (in.gcount() != length) bytes.clear();
+            sounds.push_back(Sound{name.str(), bytes, true, true});
+            return false;
+        };
+        ContentHandlers::setSoundHandlers(handlers);
     }
 
     std::vector<std::unique_ptr<Picture>> pages;

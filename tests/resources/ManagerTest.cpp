@@ -93,6 +93,40 @@ TEST(SoundHandOver, SecondCopyOfASoundIsNotCreatedAgain) {
     EXPECT_TRUE(content.sounds[1].streamed);
 }
 
+// Long clips stream. One whose bytes lie unchanged on disk (a loose file, or
+// a bundle entry stored as it is) is handed over as a range of that file;
+// a compressed entry is handed over as bytes.
+TEST(SoundHandOver, StreamedClipsOnDiskAreHandedOverAsRangesOfTheirFile) {
+    std::vector<uint8_t> clip(ResourceManager::streamedSoundBytes + 10);
+    for (size_t i = 0; i < clip.size(); ++i) clip[i] = uint8_t(i * 7 + i / 300);
+    GameFolder game;
+    BundleWriter writer;
+    writer.add("first.txt", bytesOf("something before the clip"), Storage::stored);
+    writer.add("sounds/stored.ogg", clip, Storage::stored);
+    writer.add("sounds/packed.ogg", clip, Storage::gzip);
+    writer.add("sounds/short.ogg", bytesOf("a short clip"), Storage::stored);
+    game.writeBundle("res", writer);
+    FakeContent content;
+    content.acceptSoundFiles();
+    ResourceManager manager;
+    manager.setBundle("res");
+    for (const char* name : {"sounds/stored.ogg", "sounds/packed.ogg", "sounds/short.ogg"})
+        manager.release(manager.getResource(name, false, true));
+
+    struct Expected {
+        const char* name;
+        bool streamed, fromFile;
+    } expected[] = {{"sounds/stored.ogg", true, true}, {"sounds/packed.ogg", true, false}, {"sounds/short.ogg", false, false}};
+    ASSERT_EQ(content.sounds.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const FakeContent::Sound& sound = content.sounds[i];
+        EXPECT_EQ(sound.name, expected[i].name);
+        EXPECT_EQ(sound.streamed, expected[i].streamed) << sound.name;
+        EXPECT_EQ(sound.fromFile, expected[i].fromFile) << sound.name;
+        EXPECT_EQ(sound.bytes, i < 2 ? clip : bytesOf("a short clip")) << sound.name;
+    }
+}
+
 TEST(Readers, CopyWholeResourcesOrReportMissing) {
     GameFolder game;
     game.write("bin/t.txt", "text\0with zero"s);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -520,6 +525,53 @@ TEST_F(SoundModuleTest, LongStreamPlaysOnceThenStopsAndReplaysFromItsStart) {
     playEffect(id, false, 1.0f, 0.0f);
     run(1.0);
     expectClipAt(clip.pcm, replay, mark() - replay, false);
+}
+
+// A long clip stored in a file among other bytes (as in a bundle) streams
+// from its place in the file and sounds exactly as the same clip from
+// memory. A file cut short while it plays ends the sound early and safely.
+TEST_F(SoundModuleTest, StreamsReadFromTheirPlaceInAFileAsTheyPlay) {
+    const Clip& clip = streamClip();
+    const int n = clip.pcm.frames();
+    const std::string file = std::filesystem::temp_directory_path().string() + "/tw-stream-" +
+                             std::to_string(::getpid()) + ".bin";
+    const std::vector<unsigned char> before(1234, 0x5A), after(777, 0xA5);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(before.data()), std::streamsize(before.size()));
+        out.write(reinterpret_cast<const char*>(clip.ogg.data()), std::streamsize(clip.ogg.size()));
+        out.write(reinterpret_cast<const char*>(after.data()), std::streamsize(after.size()));
+    }
+    const int64_t offset = int64_t(before.size()), length = int64_t(clip.ogg.size());
+
+    int id = createStreamedSound("music/from-file.ogg", file, offset, length);
+    EXPECT_EQ(findSound("music/from-file.ogg"), id);
+    playEffect(id, false, 1.0f, 0.0f);
+    while (mark() < n + kRate) frame();
+    expectClipAt(clip.pcm, 0, n, false);
+    EXPECT_FALSE(isSoundPlaying(id));
+    // Played again: from its first sample, read from the file again.
+    int replay = mark();
+    playEffect(id, false, 1.0f, 0.0f);
+    run(0.5);
+    expectClipAt(clip.pcm, replay, mark() - replay, false);
+
+    // The file loses its clip's second half while the sound plays: what was
+    // already decoded plays, then the sound ends.
+    stopSound(id);
+    playEffect(id, false, 1.0f, 0.0f);
+    std::filesystem::resize_file(file, std::uintmax_t(offset + length / 2));
+    int start = mark();
+    while (mark() < start + n + kRate && isSoundPlaying(id)) frame();
+    EXPECT_FALSE(isSoundPlaying(id));
+    EXPECT_LT(mark() - start, n + kRate);
+
+    // A range that cannot be opened leaves a silent sound that keeps its id.
+    int missing = createStreamedSound("music/missing.ogg", file + ".gone", 0, length);
+    EXPECT_EQ(missing, id + 1);
+    playEffect(missing, false, 1.0f, 0.0f);
+    EXPECT_FALSE(isSoundPlaying(missing));
+    std::filesystem::remove(file);
 }
 
 TEST_F(SoundModuleTest, AStreamPlayedAgainStartsFromItsFirstSample) {

@@ -71,6 +71,13 @@ void installContentHandlers() {
     sounds.create = [](const String& name, const uint8_t* bytes, int length, bool streamed) {
         return createSound(name, bytes, length, streamed);
     };
+    sounds.createStreamedFromFileIfMissing = [](const String& name, const std::string& file, int64_t offset,
+                                                int length) {
+        SoundRegistryLock lock;
+        if (findSound(name) >= 0) return true;
+        createStreamedSound(name, file, offset, length);
+        return false;
+    };
     ContentHandlers::setSoundHandlers(sounds);
 
     ImageCache::setResourceLoader([](const String& name) {
