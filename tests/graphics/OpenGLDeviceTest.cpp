@@ -487,6 +487,47 @@ TEST_F(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) 
     EXPECT_EQ(wrong, 0);
 }
 
+// Batches of growing size, each drawn in one go: rectangles (triangles) and
+// pictures (sprites) from a few hundred to tens of thousands. However large
+// a batch, its last shape is drawn where and as it should be.
+TEST_F(OpenGLFixture, BatchesOfAnySizeDrawTheirLastShape) {
+    const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
+    std::unique_ptr<Image> white(Image::fromBytes(png.data(), png.size()));
+    ASSERT_NE(white->texture(), nullptr);
+    const int counts[] = {300, 2500, 13000};
+    for (int round = 0; round < 3; ++round) {
+        const int count = counts[round];
+        SCOPED_TRACE(count);
+        // Rectangles in one colour go out as one batch of 6 vertices each;
+        // every one before the last lands at the top-left, the last one in
+        // a place of this round's own, so what an earlier round left in a
+        // buffer cannot stand in for it.
+        const float lastX = 1200.0f - 100.0f * float(round), lastY = 900.0f - 100.0f * float(round);
+        graphics->clear(nullptr, 0, GfxClearTarget, 0xFF000000u, 1.0f);
+        graphics->setColour(0x3060C0u);
+        for (int i = 0; i < count; ++i) {
+            const bool last = i == count - 1;
+            graphics->fillRect(last ? lastX : 4.0f, last ? lastY : 4.0f, 8, 8);
+        }
+        // Half-transparent pictures: none is left out as hidden.
+        for (int i = 0; i < count; ++i) {
+            const bool last = i == count - 1;
+            graphics->drawImage(white.get(), last ? lastX - 50.0f : 40.0f, last ? lastY - 50.0f : 40.0f, 0, 0xC06030u,
+                                0.5f);
+        }
+        Graphics::flush();
+        uint32_t rect = 0, picture = 0, earlier = 0;
+        ASSERT_TRUE(graphics->readPixels(int(lastX) + 4, int(lastY) + 4, 1, 1, &rect));
+        ASSERT_TRUE(graphics->readPixels(int(lastX) - 49, int(lastY) - 49, 1, 1, &picture));
+        ASSERT_TRUE(graphics->readPixels(1204, 904, 1, 1, &earlier));
+        EXPECT_TRUE(near(rect & 0xFFFFFFu, 0x3060C0u)) << std::hex << rect;
+        EXPECT_TRUE(near(picture & 0xFFFFFFu, 0x603018u)) << std::hex << picture;
+        if (round > 0) {
+            EXPECT_EQ(earlier & 0xFFFFFFu, 0u) << std::hex << earlier;
+        }
+    }
+}
+
 TEST_F(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
     // Opaque pictures (every texel opaque) of several sizes, tinted and half
     // transparent at random, crowded so that most of them overlap, with

@@ -204,6 +204,13 @@ private:
     static constexpr int kSpriteCapacity = 16384;
     GLuint spriteArray_ = 0, spriteBuffer_ = 0;
     int spriteCursor_ = 0;
+    // How many vertices and sprites the buffers' storage holds now. Where
+    // buffers are reused from their start after every draw, storage starts
+    // small and grows to the largest upload: the driver clears new storage,
+    // so a full-size buffer would cost its whole size in memory at once.
+    static constexpr int kFirstStorage = 1024;
+    int vertexStorage_ = 0, spriteStorage_ = 0;
+    void ensureStorage(GLuint buffer, int& storage, int needed, int capacity, GLsizeiptr stride);
     std::vector<GfxPointSprite> sprites_;
     // The sprites of one upload in drawing order: opaque ones front to back,
     // then the translucent ones in their own order.

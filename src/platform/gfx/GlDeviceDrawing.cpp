@@ -18,7 +18,9 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glGenBuffers(1, &vertexBuffer_);
     gl_.glBindVertexArray(vertexArray_);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(GfxVertex)), nullptr, GL_STREAM_DRAW);
+    vertexStorage_ = orphanBuffers_ ? vertexCount : std::min(vertexCount, kFirstStorage);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexStorage_) * GLsizeiptr(sizeof(GfxVertex)), nullptr,
+                     GL_STREAM_DRAW);
     gl_.glEnableVertexAttribArray(0);
     gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GfxVertex), reinterpret_cast<void*>(0));
     gl_.glEnableVertexAttribArray(1);
@@ -36,7 +38,8 @@ bool GlDevice::createVertexBuffer(int vertexCount) {
     gl_.glGenBuffers(1, &spriteBuffer_);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
     const GLsizei stride = sizeof(GfxPointSprite);
-    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
+    spriteStorage_ = orphanBuffers_ ? kSpriteCapacity : kFirstStorage;
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(spriteStorage_) * stride, nullptr, GL_STREAM_DRAW);
     gl_.glEnableVertexAttribArray(0);
     gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GfxPointSprite, x)));
     gl_.glEnableVertexAttribArray(1);
@@ -59,6 +62,7 @@ void GlDevice::releaseVertexBuffer() {
     }
     vertexBuffer_ = spriteBuffer_ = 0;
     vertexCapacity_ = 0;
+    vertexStorage_ = spriteStorage_ = 0;
     lockCount_ = uploadCount_ = 0;
     uploadDiscard_ = false;
 }
@@ -82,9 +86,19 @@ void GlDevice::unlockVertices() {
     lockCount_ = 0;
 }
 
+void GlDevice::ensureStorage(GLuint buffer, int& storage, int needed, int capacity, GLsizeiptr stride) {
+    if (needed <= storage) return;
+    // Doubling keeps the number of new stores small; what was in the old
+    // store has been read by the draws that used it.
+    storage = std::min(capacity, std::max(needed, storage * 2));
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(storage) * stride, nullptr, GL_STREAM_DRAW);
+}
+
 void GlDevice::uploadVertices() {
     if (uploadCount_ <= 0 || !vertexBuffer_) return;
     const GLsizeiptr stride = sizeof(GfxVertex);
+    ensureStorage(vertexBuffer_, vertexStorage_, uploadFirst_ + uploadCount_, vertexCapacity_, stride);
     gl_.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
     // Discard orphans the storage where earlier draws may still read it:
     // the GPU keeps drawing from the old one.
@@ -328,6 +342,7 @@ void GlDevice::drawSprites(const QuadSpriteSpace& space, bool opaqueSource) {
             gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
             spriteCursor_ = 0;
         }
+        ensureStorage(spriteBuffer_, spriteStorage_, spriteCursor_ + n, kSpriteCapacity, stride);
         gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(n) * stride,
                             sprites_.data() + done);
         drawArrays(GL_POINTS, spriteCursor_, n, opaque);
@@ -400,6 +415,7 @@ void GlDevice::drawSpritesFrontToBack(const QuadSpriteSpace& space) {
                 gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kSpriteCapacity) * stride, nullptr, GL_STREAM_DRAW);
                 spriteCursor_ = 0;
             }
+            ensureStorage(spriteBuffer_, spriteStorage_, spriteCursor_ + drawn, kSpriteCapacity, stride);
             gl_.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(spriteCursor_) * stride, GLsizeiptr(drawn) * stride,
                                 ordered_.data());
         }
