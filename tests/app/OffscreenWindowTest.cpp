@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Display.h"
+#include "platform/gfx/GlDriverPin.h"
 #include "platform/window/SdlPlatform.h"
 
 namespace {
@@ -73,6 +74,9 @@ TEST(OffscreenWindow, DrawingSurfaceFollowsTheWindowsSize) {
     ASSERT_NE(first, nullptr);
     SDL_GLContext context = SDL_GL_CreateContext(first);
     ASSERT_NE(context, nullptr) << SDL_GetError();
+    // As the engine's device does: the driver stays mapped until the process
+    // ends, so the leak checker sees its memory as the driver's.
+    pinGraphicsDriverModules();
     ASSERT_EQ(SDL_GL_MakeCurrent(first, context), 0);
     GlCalls gl;
     ASSERT_TRUE(gl.load());
