@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,10 @@
 #include "platform/Log.h"
 
 namespace {
+
+// Kept beside the device: written when a device is made or goes (under the
+// graphics lock), read by loading threads without it.
+std::atomic<bool> devicePowerOfTwo{true};
 
 constexpr float kPi = 3.14159265358979323846f;
 
@@ -121,6 +126,7 @@ Graphics::~Graphics() {
         s.currentTexture = nullptr;
         s.batchVertices = s.batchPrimitives = 0;
         s.device.reset();
+        devicePowerOfTwo.store(true, std::memory_order_release);
         ++s.generation;
     }
 }
@@ -150,6 +156,8 @@ void Graphics::releaseTexture(GfxTexture* texture, uint64_t generation) {
 Graphics* Graphics::global() { return state().global; }
 GfxDevice* Graphics::device() { return state().device.get(); }
 
+bool Graphics::texturesNeedPowerOfTwo() { return devicePowerOfTwo.load(std::memory_order_acquire); }
+
 void Graphics::setDeviceRestoredHook(std::function<void()> hook) { state().restoredHook = std::move(hook); }
 
 // ---- device ---------------------------------------------------------------
@@ -173,6 +181,7 @@ void Graphics::setupDevice(bool reset) {
         // "failed", makes no textures and draws nothing, so the program goes
         // on without pictures instead of drawing somewhere else.
         s.device = makeGfxDevice();
+        devicePowerOfTwo.store(s.device->needsPowerOfTwoTextures(), std::memory_order_release);
         ++s.generation;
         s.deviceThread = std::this_thread::get_id();
     }

@@ -74,6 +74,11 @@ public:
     // The device shared by all Graphics (null before the first back-buffer
     // Graphics existed).
     static GfxDevice* device();
+    // Whether the device needs power-of-two textures (true while there is
+    // none). Loading threads ask it before decoding a picture without
+    // taking the graphics lock, which the drawing thread holds for a whole
+    // frame.
+    static bool texturesNeedPowerOfTwo();
 
     // ---- device -----------------------------------------------------------
     // Create or reset the device for displayGeometry() (platform/Display.h).

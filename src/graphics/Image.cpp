@@ -62,6 +62,14 @@ void Image::setTexture(GfxTexture* texture) {
     if (texture) textureRef_ = std::make_shared<ImageTextureRef>(texture, Graphics::deviceGeneration());
 }
 
+void Image::attachTexture(GfxTexture* texture, int width, int height) {
+    setTexture(texture);
+    if (width > 0 && height > 0) {
+        u1_ = static_cast<float>(width) / static_cast<float>(texture->width());
+        v1_ = static_cast<float>(height) / static_cast<float>(texture->height());
+    }
+}
+
 Image* Image::fromBytes(const uint8_t* bytes, size_t length) { return decode(bytes, length, "(unnamed)"); }
 
 Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
@@ -80,12 +88,8 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
     }
 
     // Decode outside every lock; only the texture creation takes the
-    // graphics lock.
-    bool powerOfTwo = true;
-    {
-        GraphicsLock lock(graphicsLock());
-        if (const GfxDevice* device = Graphics::device()) powerOfTwo = device->needsPowerOfTwoTextures();
-    }
+    // graphics lock, once.
+    const bool powerOfTwo = Graphics::texturesNeedPowerOfTwo();
     DecodedPixels pixels;
     GfxTexture* texture = nullptr;
     if (isDds(bytes, length)) {
@@ -99,6 +103,7 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
                     device->releaseTexture(texture);
                     texture = nullptr;
                 }
+                if (texture) image->attachTexture(texture, width, height);
             } else if (level.format == GfxFormat::ARGB8) {
                 convertDds32(bytes, length, level, pixels);
             } else {
@@ -133,15 +138,7 @@ Image* Image::decode(const uint8_t* bytes, size_t length, const char* name) {
             Graphics::device()->releaseTexture(texture);
             texture = nullptr;
         }
-    }
-
-    if (texture) {
-        GraphicsLock lock(graphicsLock());
-        image->setTexture(texture);
-        if (width > 0 && height > 0) {
-            image->u1_ = static_cast<float>(width) / static_cast<float>(texture->width());
-            image->v1_ = static_cast<float>(height) / static_cast<float>(texture->height());
-        }
+        if (texture) image->attachTexture(texture, width, height);
     }
     if (width > 0 && height > 0) {
         const int64_t bytesUsed = int64_t(width) * int64_t(height) * 4;

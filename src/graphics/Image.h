@@ -109,6 +109,9 @@ private:
     void releaseTexture();
     void paintPlaceholder();
     void setTexture(GfxTexture* texture);
+    // setTexture for a decoded picture of width x height: its texture
+    // coordinates end where the picture does. Under the graphics lock.
+    void attachTexture(GfxTexture* texture, int width, int height);
     // Exchanges everything that makes up the picture (size, texture, surface,
     // atlas, tiles, memory accounting, render-target and placeholder list
     // entries) with other; the name stays. Under the graphics lock.
