@@ -106,9 +106,8 @@ DataInputStream* ResourceManager::getResource(const String& name, bool diskOnly,
     // While the bundle is present it answers every name and a loose file
     // would be read only to be dropped, so none is looked for (each look
     // tries the program folder and every search path).
-    const bool fromBundle = !diskOnly && isBundlePresent();
-    int r = fromBundle ? 0 : stream->openFile(name.c_str());
-    if (!diskOnly && (r == 0 || fromBundle)) r = stream->openFromBundle(name.c_str(), bundleName_.c_str());
+    int r = !diskOnly && isBundlePresent() ? 0 : stream->openFile(name.c_str());
+    if (!diskOnly && r == 0) r = stream->openFromBundle(name.c_str(), bundleName_.c_str());
 
     if (r <= 0 && process) {
         logWarning("resources", "Resource %s is missing or empty", name.c_str());

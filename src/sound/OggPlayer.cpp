@@ -24,14 +24,14 @@ bool isLittleEndianHost() {
 }
 }  // namespace
 
-// ------------------------------------------------------------ OggMemorySource
+// ------------------------------------------------------------ OggClipSource
 
-OggMemorySource::OggMemorySource(const unsigned char* data, int size) {
+OggClipSource::OggClipSource(const unsigned char* data, int size) {
     if (data && size > 0) bytes_.assign(data, data + size);
     length_ = bytes_.size();
 }
 
-OggMemorySource::OggMemorySource(const OggFileRange& range) {
+OggClipSource::OggClipSource(const OggFileRange& range) {
     if (range.offset < 0 || range.length <= 0) return;
     file_ = ::open(range.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (file_ < 0) return;
@@ -39,21 +39,21 @@ OggMemorySource::OggMemorySource(const OggFileRange& range) {
     length_ = size_t(range.length);
 }
 
-OggMemorySource::~OggMemorySource() {
+OggClipSource::~OggClipSource() {
     if (file_ >= 0) ::close(file_);
 }
 
-ov_callbacks OggMemorySource::callbacks() {
+ov_callbacks OggClipSource::callbacks() {
     ov_callbacks cb;
-    cb.read_func = &OggMemorySource::read;
-    cb.seek_func = &OggMemorySource::seek;
-    cb.close_func = &OggMemorySource::close;
-    cb.tell_func = &OggMemorySource::tell;
+    cb.read_func = &OggClipSource::read;
+    cb.seek_func = &OggClipSource::seek;
+    cb.close_func = &OggClipSource::close;
+    cb.tell_func = &OggClipSource::tell;
     return cb;
 }
 
-size_t OggMemorySource::read(void* destination, size_t size, size_t count, void* source) {
-    auto* self = static_cast<OggMemorySource*>(source);
+size_t OggClipSource::read(void* destination, size_t size, size_t count, void* source) {
+    auto* self = static_cast<OggClipSource*>(source);
     if (size == 0 || count == 0) return 0;
     size_t remaining = self->length_ - self->position_;
     size_t items = remaining / size;
@@ -79,8 +79,8 @@ size_t OggMemorySource::read(void* destination, size_t size, size_t count, void*
     return items;
 }
 
-int OggMemorySource::seek(void* source, ogg_int64_t offset, int whence) {
-    auto* self = static_cast<OggMemorySource*>(source);
+int OggClipSource::seek(void* source, ogg_int64_t offset, int whence) {
+    auto* self = static_cast<OggClipSource*>(source);
     const ogg_int64_t size = ogg_int64_t(self->length_);
     ogg_int64_t target;
     switch (whence) {
@@ -95,9 +95,9 @@ int OggMemorySource::seek(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-int OggMemorySource::close(void*) { return 0; }
+int OggClipSource::close(void*) { return 0; }
 
-long OggMemorySource::tell(void* source) { return long(static_cast<OggMemorySource*>(source)->position_); }
+long OggClipSource::tell(void* source) { return long(static_cast<OggClipSource*>(source)->position_); }
 
 // ------------------------------------------------------------------ OggPlayer
 
@@ -133,13 +133,13 @@ int OggPlayer::fadeStep(int volume) {
 
 bool OggPlayer::load(const unsigned char* data, int size, bool streamed) {
     if (!mixer_ || loaded_) return false;
-    source_ = std::make_unique<OggMemorySource>(data, size);
+    source_ = std::make_unique<OggClipSource>(data, size);
     return openSource(streamed);
 }
 
 bool OggPlayer::loadStreamed(const OggFileRange& range) {
     if (!mixer_ || loaded_) return false;
-    source_ = std::make_unique<OggMemorySource>(range);
+    source_ = std::make_unique<OggClipSource>(range);
     return openSource(true);
 }
 
@@ -147,7 +147,7 @@ bool OggPlayer::openSource(bool streamed) {
     streamed_ = streamed;
     if (source_->empty()) return false;
 
-    if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggMemorySource::callbacks()) != 0) {
+    if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggClipSource::callbacks()) != 0) {
         logWarning("sound", "Sound %i: the Ogg Vorbis data could not be opened", id_);
         return false;
     }
@@ -299,7 +299,7 @@ bool OggPlayer::rewindStream(bool loop) {
         ov_clear(&decoder_);
         decoderOpen_ = false;
         source_->rewind();
-        if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggMemorySource::callbacks()) != 0) {
+        if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggClipSource::callbacks()) != 0) {
             loaded_ = false;
             return false;
         }

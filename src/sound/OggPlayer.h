@@ -28,13 +28,13 @@ struct OggFileRange {
 // Reads copy up to the remaining bytes; seeks clamp to the clip. A file
 // that shrinks or changes under a playing clip gives short reads or bad
 // data, which the decoder reports as the end or as gaps.
-class OggMemorySource {
+class OggClipSource {
 public:
-    OggMemorySource(const unsigned char* data, int size);
-    explicit OggMemorySource(const OggFileRange& range);
-    ~OggMemorySource();
-    OggMemorySource(const OggMemorySource&) = delete;
-    OggMemorySource& operator=(const OggMemorySource&) = delete;
+    OggClipSource(const unsigned char* data, int size);
+    explicit OggClipSource(const OggFileRange& range);
+    ~OggClipSource();
+    OggClipSource(const OggClipSource&) = delete;
+    OggClipSource& operator=(const OggClipSource&) = delete;
 
     static ov_callbacks callbacks();
     bool empty() const { return length_ == 0; }
@@ -132,7 +132,7 @@ private:
 
     int id_;
     AudioMixer* mixer_;
-    std::unique_ptr<OggMemorySource> source_;
+    std::unique_ptr<OggClipSource> source_;
     OggVorbis_File decoder_{};
     bool decoderOpen_ = false;
     int channels_ = 0;

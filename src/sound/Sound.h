@@ -5,7 +5,8 @@
 
 #include "core/String.h"
 
-// The sound module: every sound is an Ogg Vorbis clip held in memory,
+// The sound module: every sound is an Ogg Vorbis clip held in memory (a
+// long one stored plainly on disk is read from there as it plays),
 // registered once under its resource name and addressed from then on by its
 // id (its position in creation order). Short sounds are decoded whole into a
 // sound buffer; long ones stream through a small buffer that updateSounds

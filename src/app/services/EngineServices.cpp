@@ -58,25 +58,29 @@ void installContentHandlers() {
     ContentHandlers::setImageHandlers(images);
 
     SoundHandlers sounds;
-    sounds.createIfMissing = [](const String& name, const std::function<void(const uint8_t*&, int&)>& readBytes,
-                                bool streamed) {
+    // Runs create unless a sound of that name exists, as one step under the
+    // sound lock; true when it existed.
+    auto createOnce = [](const String& name, const auto& create) {
         SoundRegistryLock lock;
         if (findSound(name) >= 0) return true;
-        const uint8_t* bytes = nullptr;
-        int length = 0;
-        readBytes(bytes, length);
-        createSound(name, bytes, length, streamed);
+        create();
         return false;
+    };
+    sounds.createIfMissing = [createOnce](const String& name,
+                                          const std::function<void(const uint8_t*&, int&)>& readBytes, bool streamed) {
+        return createOnce(name, [&] {
+            const uint8_t* bytes = nullptr;
+            int length = 0;
+            readBytes(bytes, length);
+            createSound(name, bytes, length, streamed);
+        });
     };
     sounds.create = [](const String& name, const uint8_t* bytes, int length, bool streamed) {
         return createSound(name, bytes, length, streamed);
     };
-    sounds.createStreamedFromFileIfMissing = [](const String& name, const std::string& file, int64_t offset,
-                                                int length) {
-        SoundRegistryLock lock;
-        if (findSound(name) >= 0) return true;
-        createStreamedSound(name, file, offset, length);
-        return false;
+    sounds.createStreamedFromFileIfMissing = [createOnce](const String& name, const std::string& file,
+                                                          int64_t offset, int length) {
+        return createOnce(name, [&] { createStreamedSound(name, file, offset, length); });
     };
     ContentHandlers::setSoundHandlers(sounds);
 
