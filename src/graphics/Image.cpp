@@ -25,7 +25,7 @@ namespace {
 struct CacheState {
     std::mutex imageLock;
     StringMap<Image> images{false};  // owned by hand: deletion happens outside the lock
-    std::function<void(const String&)> loader;
+    std::function<void(const String&, bool)> loader;
     std::vector<Image*> renderTargets;
     std::vector<Image*> pendingPlaceholders;
 };
@@ -411,13 +411,13 @@ Image* ImageCache::registerImage(const String& name, Image* image) {
 
 Image* ImageCache::get(const String& name, bool placeholder) {
     if (Image* image = find(name)) return image;
-    std::function<void(const String&)> loader;
+    std::function<void(const String&, bool)> loader;
     {
         std::lock_guard<std::mutex> lock(cache().imageLock);
         loader = cache().loader;
     }
     if (loader) {
-        loader(name);
+        loader(name, placeholder);
         if (Image* image = find(name)) return image;
     }
     if (!placeholder) return nullptr;
@@ -476,7 +476,7 @@ bool ImageCache::remove(const String& name) {
     return true;
 }
 
-void ImageCache::setResourceLoader(std::function<void(const String&)> loader) {
+void ImageCache::setResourceLoader(std::function<void(const String&, bool)> loader) {
     std::lock_guard<std::mutex> lock(cache().imageLock);
     cache().loader = std::move(loader);
 }

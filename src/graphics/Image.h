@@ -170,8 +170,10 @@ public:
     static bool remove(const String& name);
 
     // Loads a resource by name on the calling thread (which registers the
-    // image when the file exists). Installed by the resource module.
-    static void setResourceLoader(std::function<void(const String&)> loader);
+    // image when the file exists). Installed by the resource module. The
+    // flag says whether a missing file is worth a log line: it is not when
+    // the caller has its own answer for it (get without a placeholder).
+    static void setResourceLoader(std::function<void(const String& name, bool reportMissing)> loader);
     // The placeholder's name is written with Graphics::drawText, which draws
     // once the vector-label module installed its label factory.
 };

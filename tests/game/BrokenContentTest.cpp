@@ -193,8 +193,9 @@ std::vector<Case> cases() {
         {"levels/title/title.xml", nullptr, sceneLoader},
         {"initStart/veskinit.xml", nullptr, sceneLoader},
         {"global/game.lua", nullptr, nullptr},
-        {"images/title_bg.png", nullptr, nullptr},
+        {"images/button.png", nullptr, nullptr},  // the title's buttons
         {"images/title_logo.dds", logoAsDds, nullptr},
+        {"DXT1_ImgAtlas.iaf", nullptr, nullptr},  // the backdrops' tiles
         {"DXT3_ImgAtlas.iaf", nullptr, nullptr},
         {"SndAtlas.saf", nullptr, nullptr},
         {"sounds/click.ogg", nullptr, nullptr},

@@ -29,6 +29,7 @@ protected:
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
         setLogEchoToStderr(false);
+        problemsBefore_ = logProblemCount();
         setLogSink([this](const std::string& line) {
             std::lock_guard<std::mutex> lock(logMutex_);
             logLines_.push_back(line);
@@ -109,6 +110,10 @@ protected:
                 errors.push_back(line);
         return errors;
     }
+    // The warning and error lines logged since the test began.
+    std::vector<std::string> problemsLogged() const {
+        return recentLogProblems(logProblemCount() - problemsBefore_);
+    }
     const std::string& folder() const { return folder_; }
 
     std::unique_ptr<GameEngine> shell;
@@ -120,4 +125,5 @@ private:
     std::filesystem::path previous_;
     std::mutex logMutex_;
     std::vector<std::string> logLines_;
+    unsigned long problemsBefore_ = 0;
 };

@@ -85,6 +85,16 @@ protected:
     }
 };
 
+// Nothing in the demo is missing or damaged, so a start and the way to the
+// first level's board log no warning (a line there would teach makers to
+// overlook the real ones).
+TEST_F(PuzzleGameTest, TheDemoStartsAndOpensItsFirstLevelWithoutAWarning) {
+    startGame();
+    playFirstLevel();
+    frames(20);
+    EXPECT_EQ(problemsLogged(), std::vector<std::string>{});
+}
+
 TEST_F(PuzzleGameTest, WinningTheFirstLevelOpensTheSecondAndKeepsTheHighScoreName) {
     startGame();
     playFirstLevel();

@@ -430,8 +430,10 @@ TEST_F(ImageFixture, QuadTilesAssembleIntoTheirParent) {
 TEST_F(ImageFixture, MissingPicturesAskTheLoaderThenGetThePlaceholder) {
     const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
     std::vector<String> asked;
-    ImageCache::setResourceLoader([&](const String& name) {
+    std::vector<bool> reported;  // whether each ask wanted a missing file logged
+    ImageCache::setResourceLoader([&](const String& name, bool reportMissing) {
         asked.push_back(name);
+        reported.push_back(reportMissing);
         if (name == String("images\\there.png")) ImageCache::registerImageFromBytes(name, png.data(), png.size());
     });
     Image* there = ImageCache::get("images\\there.png", false);
@@ -453,6 +455,8 @@ TEST_F(ImageFixture, MissingPicturesAskTheLoaderThenGetThePlaceholder) {
             for (const auto& v : call.vertices) magenta = magenta || v.colour == 0xFFFF00FFu;
     EXPECT_TRUE(magenta);
     EXPECT_EQ(asked.size(), 3u);
+    // Only the ask that ends in a placeholder wants the missing file logged.
+    EXPECT_EQ(reported, (std::vector<bool>{false, false, true}));
 }
 
 // Content that cannot be shown is reported with the picture's name: once

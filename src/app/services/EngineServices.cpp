@@ -10,6 +10,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "resources/BundleIndex.h"
 #include "resources/ContentHandlers.h"
+#include "resources/DataInputStream.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourcePaths.h"
 #include "sound/Sound.h"
@@ -84,9 +85,17 @@ void installContentHandlers() {
     };
     ContentHandlers::setSoundHandlers(sounds);
 
-    ImageCache::setResourceLoader([](const String& name) {
+    ImageCache::setResourceLoader([](const String& name, bool reportMissing) {
         ResourceManager* manager = ResourceManager::getInstance(0);
-        manager->release(manager->getResource(name, false, true));
+        if (reportMissing) {
+            manager->release(manager->getResource(name, false, true));
+            return;
+        }
+        // Opened without processing, so a missing file is not reported;
+        // one that is there is handed over as above.
+        DataInputStream* stream = manager->getResource(name, false, false);
+        if (stream->size() > 0) manager->processResource(name, stream, nullptr);
+        manager->release(stream);
     });
 }
 
