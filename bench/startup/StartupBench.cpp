@@ -152,7 +152,7 @@ struct TitleReached {
     bool done = false;
     Clock::time_point firstGameFrame;
     std::string resident;  // by mapping, at the title frame
-    std::atomic<int64_t> shellMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0}, titleFrameStart{0};
+    std::atomic<int64_t> shellMade{0}, deviceMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0}, titleFrameStart{0};
 };
 
 // Stops the frame loop after the first frame of the game phase, noting the
@@ -160,7 +160,11 @@ struct TitleReached {
 class BenchEngine : public GameEngine {
 public:
     BenchEngine(ShellOptions options, TitleReached& reached, BoardRun& board)
-        : GameEngine(std::move(options)), reached_(reached), board_(board) {}
+        : GameEngine(std::move(options)), reached_(reached), board_(board) {
+        // The shell's canvas has made the graphics device (the OpenGL
+        // context and the first programs) by now.
+        reached_.deviceMade = nowNs();
+    }
     void startUp() override {
         GameEngine::startUp();
         reached_.startUpDone = nowNs();
@@ -282,17 +286,19 @@ int runOnce(int boardFrames) {
     }
     std::printf("start to first title frame: %8.1f ms   peak resident memory: %7.1f MB\n", toTitle * 1000.0,
                 static_cast<double>(peakResidentKilobytes()) / 1024.0);
-    // The stages, in order (ms). The shell's start-up reads the preload
+    // The stages, in order (ms). The shell's canvas makes the graphics
+    // device; the shell's start-up then reads the preload
     // bundle, makes the font and queues the atlases, which the resource
     // threads load from then on; the loader thread starts at its end and
     // builds the scene engine (scripts, XML screens, waiting for the atlases
     // where it needs them), registers the sounds and runs the save game.
     std::printf(
-        "  stages (ms): process start to main %.1f | window, OpenGL context, services %.1f | "
-        "shell start-up (preload bundle, font, atlas requests) %.1f | loader thread start %.1f | "
+        "  stages (ms): process start to main %.1f | window, graphics driver, services %.1f | "
+        "graphics device (OpenGL context, first programs) %.1f | shell start-up (preload bundle, font, atlas requests) %.1f | loader thread start %.1f | "
         "loader: scene engine, scripts, XML, atlases, sounds, save game %.1f | until the title frame %.1f | "
         "title frame %.1f\n",
-        beforeMain * 1000.0, stageMs(mainNs, reached.shellMade), stageMs(reached.shellMade, reached.startUpDone),
+        beforeMain * 1000.0, stageMs(mainNs, reached.shellMade), stageMs(reached.shellMade, reached.deviceMade),
+        stageMs(reached.deviceMade, reached.startUpDone),
         stageMs(reached.startUpDone, reached.loadStart), stageMs(reached.loadStart, reached.loadEnd),
         stageMs(reached.loadEnd, reached.titleFrameStart),
         std::chrono::duration<double, std::milli>(reached.firstGameFrame.time_since_epoch()).count() -
