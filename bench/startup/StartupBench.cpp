@@ -151,6 +151,7 @@ int64_t nowNs() {
 struct TitleReached {
     bool done = false;
     Clock::time_point firstGameFrame;
+    Clock::time_point lastFramePresented;  // the end of the last frame's drawing, before its pause
     std::string resident;  // by mapping, at the title frame
     std::atomic<int64_t> shellMade{0}, deviceMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0}, titleFrameStart{0};
 };
@@ -186,7 +187,9 @@ public:
         if (beforeTitle && gameFramesDrawn() == 1 && !reached_.done) {
             reached_.done = true;
             reached_.titleFrameStart = start;
-            reached_.firstGameFrame = Clock::now();
+            // The frame is on screen once presented; the loop's pause
+            // after it is not part of reaching it.
+            reached_.firstGameFrame = reached_.lastFramePresented;
             reached_.resident = residentByMapping();
             if (board_.frames == 0) {
                 quitApplication();
@@ -257,6 +260,7 @@ int runOnce(int boardFrames) {
     options.shell.fadeInSeconds = 0;
     options.shell.holdSeconds = 0;
     options.shell.fadeOutSeconds = 0;
+    options.shell.frameDone = [&reached] { reached.lastFramePresented = Clock::now(); };
     options.makeShell = [&reached, &board](ShellOptions shell) {
         reached.shellMade = nowNs();
         return std::make_unique<BenchEngine>(std::move(shell), reached, board);
