@@ -112,10 +112,11 @@ std::string residentByMapping() {
     // the driver's memory once drawn).
     const struct mallinfo2 heap = mallinfo2();
     char item[260];
-    std::snprintf(item, sizeof item, " | the rest %.1f; malloc in use %.1f (free but kept %.1f, in mapped blocks %.1f), of it picture pixels %.1f",
-                  double(rest) / 1024.0, double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0,
-                  double(heap.hblkhd) / 1048576.0,
-                  double(ResourceConsumer::totalUsage("VIDEO_MEM")) / 1048576.0);
+    std::snprintf(
+        item, sizeof item,
+        " | the rest %.1f; malloc in use %.1f (free but kept %.1f, in mapped blocks %.1f), of it picture pixels %.1f",
+        double(rest) / 1024.0, double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0,
+        double(heap.hblkhd) / 1048576.0, double(ResourceConsumer::totalUsage("VIDEO_MEM")) / 1048576.0);
     return text + item;
 }
 
@@ -152,8 +153,9 @@ struct TitleReached {
     bool done = false;
     Clock::time_point firstGameFrame;
     Clock::time_point lastFramePresented;  // the end of the last frame's drawing, before its pause
-    std::string resident;  // by mapping, at the title frame
-    std::atomic<int64_t> shellMade{0}, deviceMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0}, titleFrameStart{0};
+    std::string resident;                  // by mapping, at the title frame
+    std::atomic<int64_t> shellMade{0}, deviceMade{0}, startUpDone{0}, loadStart{0}, loadEnd{0}, firstFrameStart{0},
+        titleFrameStart{0};
 };
 
 // Stops the frame loop after the first frame of the game phase, noting the
@@ -291,20 +293,20 @@ int runOnce(int boardFrames) {
     std::printf("start to first title frame: %8.1f ms   peak resident memory: %7.1f MB\n", toTitle * 1000.0,
                 static_cast<double>(peakResidentKilobytes()) / 1024.0);
     // The stages, in order (ms). The shell's canvas makes the graphics
-    // device; the shell's start-up then reads the preload
-    // bundle, makes the font and queues the atlases, which the resource
-    // threads load from then on; the loader thread starts at its end and
-    // builds the scene engine (scripts, XML screens, waiting for the atlases
-    // where it needs them), registers the sounds and runs the save game.
+    // device; the shell's start-up then reads the preload bundle, makes the
+    // font and queues the atlases, which the resource threads load from then
+    // on; the loader thread starts at its end and builds the scene engine
+    // (scripts, XML screens, waiting for the atlases where it needs them),
+    // registers the sounds and runs the save game.
     std::printf(
         "  stages (ms): process start to main %.1f | window, graphics driver, services %.1f | "
-        "graphics device (OpenGL context, first programs) %.1f | shell start-up (preload bundle, font, atlas requests) %.1f | loader thread start %.1f | "
+        "graphics device (OpenGL context, first programs) %.1f | shell start-up (preload bundle, font, atlas requests) "
+        "%.1f | loader thread start %.1f | "
         "loader: scene engine, scripts, XML, atlases, sounds, save game %.1f | until the title frame %.1f | "
         "title frame %.1f\n",
         beforeMain * 1000.0, stageMs(mainNs, reached.shellMade), stageMs(reached.shellMade, reached.deviceMade),
-        stageMs(reached.deviceMade, reached.startUpDone),
-        stageMs(reached.startUpDone, reached.loadStart), stageMs(reached.loadStart, reached.loadEnd),
-        stageMs(reached.loadEnd, reached.titleFrameStart),
+        stageMs(reached.deviceMade, reached.startUpDone), stageMs(reached.startUpDone, reached.loadStart),
+        stageMs(reached.loadStart, reached.loadEnd), stageMs(reached.loadEnd, reached.titleFrameStart),
         std::chrono::duration<double, std::milli>(reached.firstGameFrame.time_since_epoch()).count() -
             double(reached.titleFrameStart.load()) / 1e6);
     std::printf("  resident at the title frame (MB): %s\n", reached.resident.c_str());

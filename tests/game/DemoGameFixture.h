@@ -111,9 +111,7 @@ protected:
         return errors;
     }
     // The warning and error lines logged since the test began.
-    std::vector<std::string> problemsLogged() const {
-        return recentLogProblems(logProblemCount() - problemsBefore_);
-    }
+    std::vector<std::string> problemsLogged() const { return recentLogProblems(logProblemCount() - problemsBefore_); }
     const std::string& folder() const { return folder_; }
 
     std::unique_ptr<GameEngine> shell;

@@ -79,8 +79,8 @@ void installContentHandlers() {
     sounds.create = [](const String& name, const uint8_t* bytes, int length, bool streamed) {
         return createSound(name, bytes, length, streamed);
     };
-    sounds.createStreamedFromFileIfMissing = [createOnce](const String& name, const std::string& file,
-                                                          int64_t offset, int length) {
+    sounds.createStreamedFromFileIfMissing = [createOnce](const String& name, const std::string& file, int64_t offset,
+                                                          int length) {
         return createOnce(name, [&] { createStreamedSound(name, file, offset, length); });
     };
     ContentHandlers::setSoundHandlers(sounds);
