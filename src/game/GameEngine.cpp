@@ -59,6 +59,11 @@ GameEngine::~GameEngine() {
 
 std::string GameEngine::splashPicturePath(const char* name) { return ResourcePaths::exeParent().str() + name; }
 
+namespace {
+// Queued at start-up; the first screen waits for them.
+const char* const kStartUpAtlases[] = {"DXT3_ImgAtlas.iaf", "DXT1_ImgAtlas.iaf", "SndAtlas.saf"};
+}  // namespace
+
 void GameEngine::startUp() {
     debugMode_ = false;
     setWindowIcon(101);
@@ -92,9 +97,12 @@ void GameEngine::startUp() {
         delete[] body;
     }
 
-    content->queueRequest("DXT3_ImgAtlas.iaf");
-    content->queueRequest("DXT1_ImgAtlas.iaf");
-    content->queueRequest("SndAtlas.saf");
+    for (const char* atlas : kStartUpAtlases) content->queueRequest(atlas);
+    // The loose sounds are decoded on the same thread after the atlases,
+    // while the loader builds the scene; the loader registers them after
+    // the scene as before, so their ids and what the scene's scripts see
+    // do not depend on which thread was quicker.
+    for (const String& name : content->listResources("sounds")) content->queuePreparation(name);
     content->start();
 
     splashImage_ = nullptr;
@@ -119,6 +127,7 @@ void GameEngine::load() {
     // manager's cache (release frees only a stream the cache did not keep).
     for (const String& name : content->listResources("sounds"))
         content->release(content->getResource(name, false, true));
+    dropPreparedSounds();
 
     setSoundUpdatesEnabled(true);
     engineReady_.store(true, std::memory_order_release);
@@ -159,9 +168,14 @@ void GameEngine::waitForStartUpAtlases() {
     // what is there. (Real time: the injected sleep stands for the frame
     // loop's pause and may not pause at all.)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (content->isBusy() && std::chrono::steady_clock::now() < deadline)
+    auto atlasesPending = [content] {
+        for (const char* atlas : kStartUpAtlases)
+            if (content->isPending(atlas)) return true;
+        return false;
+    };
+    while (atlasesPending() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (content->isBusy()) logWarning("game", "the atlases are still loading; the first screen may miss pictures");
+    if (atlasesPending()) logWarning("game", "the atlases are still loading; the first screen may miss pictures");
 }
 
 void GameEngine::nextSplash() {

@@ -59,6 +59,11 @@ struct SoundHandlers {
     // sounds go through createIfMissing.
     std::function<bool(const String& name, const std::string& file, int64_t offset, int length)>
         createStreamedFromFileIfMissing;
+    // Decode a sound ahead of its registration by one of the above, which
+    // then takes the decoded clip; nothing is registered. Optional.
+    std::function<void(const String& name, const uint8_t* bytes, int length, bool streamed)> prepare;
+    std::function<void(const String& name, const std::string& file, int64_t offset, int length)>
+        prepareStreamedFromFile;
 };
 
 namespace ContentHandlers {

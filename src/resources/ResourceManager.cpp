@@ -155,44 +155,7 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
         return true;
     }
     if (name.endsWith(".ogg")) {
-        const SoundHandlers sounds = ContentHandlers::soundHandlers();
-        const int length = stream->size();
-        if (!sounds.createIfMissing) {
-            stream->close();
-            return true;
-        }
-        if (length <= 0) {
-            // An empty clip still takes its place in the sound numbering,
-            // silent, so the sounds after it keep their ids.
-            sounds.createIfMissing(
-                name,
-                [](const uint8_t*& data, int& size) {
-                    data = nullptr;
-                    size = 0;
-                },
-                false);
-            stream->close();
-            return true;
-        }
-        // Long clips stream; one that lies unchanged on disk is read from
-        // there as it plays, so no copy of it stays in memory.
-        std::string file;
-        int64_t offset = 0;
-        if (length > streamedSoundBytes && sounds.createStreamedFromFileIfMissing && stream->fileRange(file, offset)) {
-            if (!sounds.createStreamedFromFileIfMissing(name, file, offset, length)) stream->close();
-            return true;
-        }
-        std::unique_ptr<uint8_t[]> bytes;
-        const bool existed = sounds.createIfMissing(
-            name,
-            [&](const uint8_t*& data, int& size) {
-                bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-                size = bytes ? length : 0;
-                if (bytes) stream->read(bytes.get(), length);
-                data = bytes.get();
-            },
-            length > streamedSoundBytes);
-        if (!existed) stream->close();
+        processSound(name, stream, false);
         return true;
     }
     if (stream->isMemoryMode()) {
@@ -210,6 +173,73 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
     return false;
 }
 
+void ResourceManager::processSound(const String& name, DataInputStream* stream, bool prepareOnly) {
+    const SoundHandlers sounds = ContentHandlers::soundHandlers();
+    const int length = stream->size();
+    if (prepareOnly) {
+        // Empty and unreadable clips are left to their registration, which
+        // reports them.
+        std::string file;
+        int64_t offset = 0;
+        if (length <= 0) {
+        } else if (length > streamedSoundBytes && sounds.prepareStreamedFromFile && stream->fileRange(file, offset)) {
+            sounds.prepareStreamedFromFile(name, file, offset, length);
+        } else if (sounds.prepare) {
+            std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+            if (bytes) {
+                stream->read(bytes.get(), length);
+                sounds.prepare(name, bytes.get(), length, length > streamedSoundBytes);
+            }
+        }
+        stream->close();
+        return;
+    }
+    if (!sounds.createIfMissing) {
+        stream->close();
+        return;
+    }
+    if (length <= 0) {
+        // An empty clip still takes its place in the sound numbering,
+        // silent, so the sounds after it keep their ids.
+        sounds.createIfMissing(
+            name,
+            [](const uint8_t*& data, int& size) {
+                data = nullptr;
+                size = 0;
+            },
+            false);
+        stream->close();
+        return;
+    }
+    // Long clips stream; one that lies unchanged on disk is read from
+    // there as it plays, so no copy of it stays in memory.
+    std::string file;
+    int64_t offset = 0;
+    if (length > streamedSoundBytes && sounds.createStreamedFromFileIfMissing && stream->fileRange(file, offset)) {
+        if (!sounds.createStreamedFromFileIfMissing(name, file, offset, length)) stream->close();
+        return;
+    }
+    std::unique_ptr<uint8_t[]> bytes;
+    const bool existed = sounds.createIfMissing(
+        name,
+        [&](const uint8_t*& data, int& size) {
+            bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+            size = bytes ? length : 0;
+            if (bytes) stream->read(bytes.get(), length);
+            data = bytes.get();
+        },
+        length > streamedSoundBytes);
+    if (!existed) stream->close();
+}
+
+void ResourceManager::prepareSound(const String& name) {
+    if (!name.endsWith(".ogg")) return;
+    DataInputStream stream;
+    int r = isBundlePresent() ? 0 : stream.openFile(name.c_str());
+    if (r == 0) r = stream.openFromBundle(name.c_str(), bundleName_.c_str());
+    if (r > 0) processSound(name, &stream, true);
+}
+
 void ResourceManager::queueRequest(const String& name) {
     {
         ScopeLock guard(lock_);
@@ -219,25 +249,49 @@ void ResourceManager::queueRequest(const String& name) {
     wakeUp_.post();
 }
 
+void ResourceManager::queuePreparation(const String& name) {
+    if (!name.endsWith(".ogg")) return;
+    {
+        ScopeLock guard(lock_);
+        if (cache_.get(name) || pending_.indexOf(name) >= 0) return;
+        pending_.put(name, new float(0.0f));
+        preparations_.add(name);
+    }
+    wakeUp_.post();
+}
+
 bool ResourceManager::isBusy() {
     ScopeLock guard(lock_);
     return pending_.size() > 0;
 }
 
+bool ResourceManager::isPending(const String& name) {
+    ScopeLock guard(lock_);
+    return pending_.indexOf(name) >= 0;
+}
+
 void ResourceManager::execute() {
     while (!quitRequested_.load(std::memory_order_acquire)) {
         String name;
-        bool havePending;
+        bool havePending, prepareOnly = false;
         {
             ScopeLock guard(lock_);
             havePending = pending_.size() > 0;
-            if (havePending) name = pending_.keyAt(0);
+            if (havePending) {
+                name = pending_.keyAt(0);
+                const int preparation = preparations_.indexOf(name);
+                prepareOnly = preparation >= 0;
+                if (prepareOnly) preparations_.removeAt(preparation);
+            }
         }
         if (!havePending) {
             wakeUp_.wait();
             continue;
         }
-        release(getResource(name, false, true));
+        if (prepareOnly)
+            prepareSound(name);
+        else
+            release(getResource(name, false, true));
         ScopeLock guard(lock_);
         pending_.removeAt(0);
     }
@@ -248,6 +302,7 @@ void ResourceManager::cleanup() {
     ScopeLock guard(lock_);
     cache_.clear();
     pending_.clear();
+    preparations_.clear();
 }
 
 void ResourceManager::releaseAtlasContent() {

@@ -43,7 +43,13 @@ public:
     bool processResource(const String& name, DataInputStream* stream, float* progress);
 
     void queueRequest(const String& name);
+    // Queues a sound to be decoded on this manager's thread ahead of its
+    // registration (SoundHandlers::prepare): a later getResource of the name
+    // then registers it without decoding it again. Other names are ignored.
+    void queuePreparation(const String& name);
     bool isBusy();
+    // Whether name is queued and not yet done.
+    bool isPending(const String& name);
     bool isBundlePresent() const { return bundlePresent_.load(std::memory_order_acquire); }
     const String& bundleName() const { return bundleName_; }
 
@@ -79,9 +85,14 @@ private:
     // Reads a whole resource into a new buffer (plus one zero byte).
     int readWhole(const String& name, uint8_t** out);
     void releaseAtlasContent();
+    // The sound branch of processResource; with prepareOnly the sound is
+    // decoded for a later registration instead of registered.
+    void processSound(const String& name, DataInputStream* stream, bool prepareOnly);
+    void prepareSound(const String& name);
 
     std::atomic<bool> bundlePresent_{false};
     StringMap<float> pending_{true};
+    Array<String> preparations_;  // the pending names that are only decoded
     StringMap<DataInputStream> cache_{true};
     Array<String> fileList_;
     Mutex lock_;

@@ -148,7 +148,7 @@ bool OggPlayer::openSource(bool streamed) {
     if (source_->empty()) return false;
 
     if (ov_open_callbacks(source_.get(), &decoder_, nullptr, 0, OggClipSource::callbacks()) != 0) {
-        logWarning("sound", "Sound %i: the Ogg Vorbis data could not be opened", id_);
+        if (!quiet_) logWarning("sound", "Sound %i: the Ogg Vorbis data could not be opened", id_);
         return false;
     }
     decoderOpen_ = true;
@@ -172,7 +172,7 @@ bool OggPlayer::openSource(bool streamed) {
     int result = kAudioOk;
     voice_ = mixer_->createBuffer(channels_, sampleRate_, static_cast<int>(bytes), &result);
     if (!voice_) {
-        logWarning("sound", "CreateSoundBuffer Failed with error code: %i", result);
+        if (!quiet_) logWarning("sound", "CreateSoundBuffer Failed with error code: %i", result);
         return false;
     }
     voice_->setPosition(0);

@@ -67,6 +67,12 @@ public:
     OggPlayer& operator=(const OggPlayer&) = delete;
 
     int id() const { return id_; }
+    // A player decoded ahead of its registration gets its id when
+    // registered.
+    void setId(int id) { id_ = id; }
+    // A quiet player writes no warning when its clip cannot be opened or
+    // given a buffer (a trial decode whose failure is reported later).
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
     // Copies the clip, opens the decoder and fills the voice. False (and the
     // sound stays silent) when the data cannot be decoded or no buffer can be
@@ -131,6 +137,7 @@ private:
     bool updateStream();
 
     int id_;
+    bool quiet_ = false;
     AudioMixer* mixer_;
     std::unique_ptr<OggClipSource> source_;
     OggVorbis_File decoder_{};

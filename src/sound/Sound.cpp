@@ -1,7 +1,9 @@
 #include "sound/Sound.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/Array.h"
 #include "platform/Log.h"
@@ -30,6 +32,14 @@ Array<OggPlayer*> sounds;
 Array<String> soundNames;
 Array<SoundDelay*> soundDelays;
 int registeredCount = 0;
+
+// Clips decoded ahead of their registration, by name; registration takes
+// them over instead of decoding again.
+struct PreparedClip {
+    String name;
+    std::unique_ptr<OggPlayer> player;
+};
+std::vector<PreparedClip> preparedClips;
 
 AudioOutput* output = nullptr;  // the device, when initSound opened one
 AudioMixer* mixer = nullptr;    // what sounds play on; null = no device
@@ -95,6 +105,7 @@ OggPlayer* currentMusic() {
 }
 
 void destroyAll() {
+    preparedClips.clear();
     for (int i = 0; i < registeredCount; ++i) {
         delete sounds[i];
         delete soundDelays[i];
@@ -186,13 +197,36 @@ template <typename Load>
 int registerSound(const String& name, Load load) {
     int id = registeredCount;
     soundNames.add(name);
-    auto* player = new OggPlayer(id, available ? mixer : nullptr);
+    std::unique_ptr<OggPlayer> prepared;
+    for (auto clip = preparedClips.begin(); clip != preparedClips.end(); ++clip)
+        if (clip->name == name) {
+            prepared = std::move(clip->player);
+            preparedClips.erase(clip);
+            break;
+        }
+    OggPlayer* player = prepared ? prepared.release() : new OggPlayer(id, available ? mixer : nullptr);
+    player->setId(id);
     sounds.add(player);
     soundDelays.add(new SoundDelay());
     ++registeredCount;
-    if (available && !load(*player))
+    if (available && !player->isLoaded() && !load(*player))
         logWarning("sound", "Sound %s (id %i) could not be loaded; it stays silent", name.c_str(), id);
     return id;
+}
+
+// Decodes a clip for name into a player that waits, without an id, for the
+// name's registration. Only clips that decode are kept: a failing one is
+// decoded again, and reported, when it is registered.
+template <typename Load>
+void prepareClip(const String& name, Load load) {
+    if (!available || findSound(name) >= 0) return;
+    for (const PreparedClip& clip : preparedClips)
+        if (clip.name == name) return;
+    auto player = std::make_unique<OggPlayer>(-1, mixer);
+    player->setQuiet(true);
+    if (!load(*player)) return;
+    player->setQuiet(false);
+    preparedClips.push_back(PreparedClip{name, std::move(player)});
 }
 }  // namespace
 
@@ -205,6 +239,21 @@ int createStreamedSound(const String& name, const std::string& file, int64_t off
     Lock lock(soundMutex);
     return registerSound(name,
                          [&](OggPlayer& player) { return player.loadStreamed(OggFileRange{file, offset, length}); });
+}
+
+void prepareSound(const String& name, const unsigned char* data, int size, bool streamed) {
+    Lock lock(soundMutex);
+    prepareClip(name, [&](OggPlayer& player) { return player.load(data, size, streamed); });
+}
+
+void prepareStreamedSound(const String& name, const std::string& file, int64_t offset, int64_t length) {
+    Lock lock(soundMutex);
+    prepareClip(name, [&](OggPlayer& player) { return player.loadStreamed(OggFileRange{file, offset, length}); });
+}
+
+void dropPreparedSounds() {
+    Lock lock(soundMutex);
+    preparedClips.clear();
 }
 
 int soundCount() {

@@ -66,6 +66,16 @@ int createSound(const String& name, const unsigned char* data, int size, bool st
 // from offset in file (a loose file, or an entry stored uncompressed in a
 // bundle), read as the sound plays. Otherwise as createSound.
 int createStreamedSound(const String& name, const std::string& file, int64_t offset, int64_t length);
+// Decode a clip ahead of its registration (one loading thread decodes while
+// another builds the scene): the next createSound or createStreamedSound of
+// that name takes the decoded clip instead of the data it is given, and gets
+// the id it would have got anyway. Nothing is registered here. No-op without
+// a device, when the name is registered or prepared already, and for a clip
+// that does not decode (its registration decodes and reports it).
+void prepareSound(const String& name, const unsigned char* data, int size, bool streamed);
+void prepareStreamedSound(const String& name, const std::string& file, int64_t offset, int64_t length);
+// Frees the prepared clips that no registration took.
+void dropPreparedSounds();
 int soundCount();
 
 // --- Playback ---------------------------------------------------------------

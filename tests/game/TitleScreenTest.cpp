@@ -208,4 +208,10 @@ TEST_F(TitleScreenTest, AtlasesAndSoundsOfTheDemoAreLoaded) {
                              "sounds/music_credits.ogg", "sounds/match.ogg", "sounds/tick.ogg"})
         EXPECT_GE(findSound(name), 0) << name;
     EXPECT_EQ(soundCount(), 16);
+    // The loose sounds are decoded while the scene is built but registered
+    // after it, in the order of their names, after the atlas's two.
+    int id = 1;
+    for (const char* name : {"bounce", "click", "combo", "crack", "drop", "hover", "lose", "match", "music_credits",
+                             "music_level", "music_title", "refuse", "tick", "win"})
+        EXPECT_EQ(findSound(String((std::string("sounds/") + name + ".ogg").c_str())), ++id) << name;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resources/ContentHandlers.h"
@@ -86,6 +87,16 @@ public:
             sounds.push_back(Sound{name.str(), std::vector<uint8_t>(bytes, bytes + length), streamed});
             return static_cast<int>(sounds.size()) - 1;
         };
+        soundHandlers.prepare = [this](const String& name, const uint8_t* bytes, int length, bool streamed) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            prepared.push_back(Sound{name.str(), std::vector<uint8_t>(bytes, bytes + length), streamed});
+            preparedOn.push_back(std::this_thread::get_id());
+        };
+        soundHandlers.prepareStreamedFromFile = [this](const String& name, const std::string&, int64_t, int length) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            prepared.push_back(Sound{name.str(), std::vector<uint8_t>(static_cast<size_t>(length)), true, true});
+            preparedOn.push_back(std::this_thread::get_id());
+        };
         ContentHandlers::setSoundHandlers(soundHandlers);
     }
 
@@ -115,6 +126,9 @@ public:
     std::vector<std::string> registered;
     std::vector<std::string> unregistered;
     std::vector<Sound> sounds;
+    // Sounds decoded ahead of registration, and the threads that did it.
+    std::vector<Sound> prepared;
+    std::vector<std::thread::id> preparedOn;
 
 private:
     std::mutex mutex_;

@@ -275,4 +275,52 @@ TEST(RequestThread, BusyUntilTheLastQueuedResourceIsDecoded) {
     EXPECT_FALSE(manager.isCached("missing.png"));
 }
 
+// Sounds queued for preparation are decoded on the manager's thread, in
+// queue order after what was queued before them, and registered by nobody:
+// their registration comes later, through getResource, as for any sound.
+TEST(RequestThread, PreparedSoundsAreDecodedThereAndRegisteredOnlyWhenAsked) {
+    std::vector<uint8_t> music(ResourceManager::streamedSoundBytes + 10, 3);
+    GameFolder game;
+    BundleWriter writer;
+    writer.add("images/p.png", bytesOf("png"), Storage::gzip);
+    writer.add("sounds/a.ogg", bytesOf("clip a"), Storage::stored);
+    writer.add("sounds/b.ogg", bytesOf("clip b"), Storage::gzip);
+    writer.add("sounds/empty.ogg", {}, Storage::stored);
+    writer.add("sounds/music.ogg", music, Storage::stored);
+    game.writeBundle("res", writer);
+    FakeContent content;
+    ResourceManager manager;
+    manager.setBundle("res");
+    manager.queueRequest("images/p.png");
+    for (const char* name : {"sounds/b.ogg", "sounds/a.ogg", "sounds/empty.ogg", "sounds/missing.ogg",
+                             "sounds/music.ogg", "images/p.png", "scripts/x.lua"})
+        manager.queuePreparation(name);
+    EXPECT_TRUE(manager.isPending("sounds/a.ogg"));
+    EXPECT_FALSE(manager.isPending("scripts/x.lua")) << "only sounds are prepared";
+    manager.start();
+    for (int i = 0; i < 500 && manager.isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(manager.isBusy());
+    EXPECT_FALSE(manager.isPending("sounds/a.ogg"));
+
+    // The picture was loaded as requested (not prepared a second time); the
+    // empty and the missing clip are left to their registration.
+    EXPECT_EQ(content.registered, std::vector<std::string>{"images/p.png"});
+    ASSERT_EQ(content.prepared.size(), 3u);
+    EXPECT_EQ(content.prepared[0].name, "sounds/b.ogg");
+    EXPECT_EQ(content.prepared[0].bytes, bytesOf("clip b"));
+    EXPECT_EQ(content.prepared[1].name, "sounds/a.ogg");
+    EXPECT_EQ(content.prepared[1].bytes, bytesOf("clip a"));
+    EXPECT_FALSE(content.prepared[1].streamed);
+    EXPECT_EQ(content.prepared[2].name, "sounds/music.ogg");
+    EXPECT_TRUE(content.prepared[2].streamed);
+    EXPECT_EQ(content.prepared[2].bytes.size(), music.size());
+    for (std::thread::id thread : content.preparedOn) EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_TRUE(content.sounds.empty()) << "preparing registers nothing";
+    EXPECT_FALSE(manager.isCached("sounds/a.ogg"));
+
+    manager.release(manager.getResource("sounds/a.ogg", false, true));
+    ASSERT_EQ(content.sounds.size(), 1u);
+    EXPECT_EQ(content.sounds[0].name, "sounds/a.ogg");
+}
+
 }  // namespace

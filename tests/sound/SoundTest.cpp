@@ -321,6 +321,49 @@ TEST_F(SoundModuleTest, NamesMapToTheFirstIdInCreationOrder) {
     EXPECT_EQ(soundCount(), 4);
 }
 
+// A clip decoded ahead of its registration is what the registration of its
+// name plays, whatever bytes that registration is given; it takes its id
+// only then. A clip that does not decode, one whose name is registered
+// already and one dropped before registration are not kept.
+TEST_F(SoundModuleTest, PreparedClipsAreTakenByTheirRegistration) {
+    const Clip& effect = effectClip();
+    const Clip& tone = toneClip();
+    const unsigned char junk[] = {1, 2, 3};
+    EXPECT_EQ(add("first", effect.ogg), 0);
+    prepareSound("b", effect.ogg.data(), int(effect.ogg.size()), false);
+    prepareSound("a", tone.ogg.data(), int(tone.ogg.size()), true);
+    prepareSound("bad", junk, 3, false);
+    prepareSound("first", tone.ogg.data(), int(tone.ogg.size()), false);
+    prepareSound("dropped", effect.ogg.data(), int(effect.ogg.size()), false);
+    EXPECT_EQ(soundCount(), 1) << "preparing registers nothing";
+    EXPECT_EQ(findSound("b"), -1);
+
+    EXPECT_EQ(createSound("a", junk, 3, false), 1);
+    EXPECT_EQ(createSound("b", junk, 3, false), 2);
+    int from = mark();
+    playEffect(1, false, 1.0f, 0.0f);
+    run(1.5);
+    expectClipAt(tone.pcm, from, tone.pcm.frames(), false);
+    from = mark();
+    playEffect(2, false, 1.0f, 0.0f);
+    run(0.5);
+    expectClipAt(effect.pcm, from, mark() - from, false);
+
+    // The failed trial left nothing: the registration decodes its own bytes.
+    EXPECT_EQ(add("bad", effect.ogg), 3);
+    from = mark();
+    playEffect(3, false, 1.0f, 0.0f);
+    run(0.5);
+    expectClipAt(effect.pcm, from, mark() - from, false);
+
+    dropPreparedSounds();
+    for (const char* name : {"dropped", "first"}) {
+        const int id = createSound(name, junk, 3, false);
+        playEffect(id, false, 1.0f, 0.0f);
+        EXPECT_FALSE(isSoundPlaying(id)) << name << ": no prepared clip, and its own bytes do not decode";
+    }
+}
+
 TEST_F(SoundModuleTest, ConcurrentLoadersRegisterEachNameOnce) {
     const auto& ogg = effectClip().ogg;
     const int names = 24;

@@ -83,6 +83,12 @@ void installContentHandlers() {
                                                           int length) {
         return createOnce(name, [&] { createStreamedSound(name, file, offset, length); });
     };
+    sounds.prepare = [](const String& name, const uint8_t* bytes, int length, bool streamed) {
+        prepareSound(name, bytes, length, streamed);
+    };
+    sounds.prepareStreamedFromFile = [](const String& name, const std::string& file, int64_t offset, int length) {
+        prepareStreamedSound(name, file, offset, length);
+    };
     ContentHandlers::setSoundHandlers(sounds);
 
     ImageCache::setResourceLoader([](const String& name, bool reportMissing) {
