@@ -41,7 +41,7 @@ bool fileExists(const std::string& path) {
 }  // namespace
 
 GameEngine::GameEngine(ShellOptions options) : options_(std::move(options)), loader_(this) {
-    if (!options_.sleep) options_.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    if (!options_.sleep) options_.sleep = [this](int ms) { pause_.sleep(ms); };
     if (!options_.exitProcess) options_.exitProcess = [](int status) { std::_Exit(status); };
 }
 
@@ -89,14 +89,6 @@ void GameEngine::startUp() {
         content->addFolder(folder);
     }
 
-    // Fonts live until the process ends: "s", and the body font "b" when the
-    // content describes one.
-    new GfxFont("s", -10, -4);
-    if (char* body = content->readBuffer("initStart/b_font.xml")) {
-        new GfxFont("b", -10, -4, body);
-        delete[] body;
-    }
-
     for (const char* atlas : kStartUpAtlases) content->queueRequest(atlas);
     // The loose sounds are decoded on the same thread after the atlases,
     // while the loader builds the scene; the loader registers them after
@@ -104,6 +96,15 @@ void GameEngine::startUp() {
     // do not depend on which thread was quicker.
     for (const String& name : content->listResources("sounds")) content->queuePreparation(name);
     content->start();
+
+    // Fonts live until the process ends: "s", and the body font "b" when the
+    // content describes one. They are made while the content thread loads
+    // the atlases, which would otherwise wait for them.
+    new GfxFont("s", -10, -4);
+    if (char* body = content->readBuffer("initStart/b_font.xml")) {
+        new GfxFont("b", -10, -4, body);
+        delete[] body;
+    }
 
     splashImage_ = nullptr;
     splashIndex_ = -1;
@@ -137,6 +138,8 @@ void GameEngine::load() {
         host->runString("loadGame()");
     }
     loaded_.store(true, std::memory_order_release);
+    // The frame loop need not finish its pause to begin the game.
+    pause_.wake();
 }
 
 // ---- splash ------------------------------------------------------------------

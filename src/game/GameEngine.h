@@ -7,6 +7,7 @@
 
 #include "app/DezozeduVaviva.h"
 #include "game/ContentWatcher.h"
+#include "game/FramePause.h"
 #include "game/GameScene.h"
 #include "game/TestInputDriver.h"
 #include "graphics/Graphics.h"
@@ -31,7 +32,8 @@ struct ShellOptions {
     float holdSeconds = 3.0f;
     float fadeOutSeconds = 1.5f;
     // Pause after each presented frame (and between the start-up's checks
-    // for the first bundle).
+    // for the first bundle). Unset: a pause that the loader ends early when
+    // the content is in.
     std::function<void(int milliseconds)> sleep;
     // Called after each presented frame, before its pause; may be empty.
     std::function<void()> frameDone;
@@ -145,6 +147,7 @@ private:
     void deliverTestInput();
 
     ShellOptions options_;
+    FramePause pause_;
     BackgroundLoader loader_;
     std::atomic<bool> loaded_{false};
     std::atomic<bool> engineReady_{false};
