@@ -298,6 +298,12 @@ int runOnce(int boardFrames) {
     // on; the loader thread starts at its end and builds the scene engine
     // (scripts, XML screens, waiting for the atlases where it needs them),
     // registers the sounds and runs the save game.
+    // The loader wakes the frame loop as it finishes, so the title frame may
+    // begin a moment before the loader's own end is noted: the two then
+    // count as one instant.
+    const int64_t loadEnd = reached.titleFrameStart > 0 && reached.loadEnd > reached.titleFrameStart
+                                ? reached.titleFrameStart.load()
+                                : reached.loadEnd.load();
     std::printf(
         "  stages (ms): process start to main %.1f | window, graphics driver, services %.1f | "
         "graphics device (OpenGL context, first programs) %.1f | shell start-up (preload bundle, font, atlas requests) "
@@ -306,7 +312,7 @@ int runOnce(int boardFrames) {
         "title frame %.1f\n",
         beforeMain * 1000.0, stageMs(mainNs, reached.shellMade), stageMs(reached.shellMade, reached.deviceMade),
         stageMs(reached.deviceMade, reached.startUpDone), stageMs(reached.startUpDone, reached.loadStart),
-        stageMs(reached.loadStart, reached.loadEnd), stageMs(reached.loadEnd, reached.titleFrameStart),
+        stageMs(reached.loadStart, loadEnd), stageMs(loadEnd, reached.titleFrameStart),
         std::chrono::duration<double, std::milli>(reached.firstGameFrame.time_since_epoch()).count() -
             double(reached.titleFrameStart.load()) / 1e6);
     std::printf("  resident at the title frame (MB): %s\n", reached.resident.c_str());
