@@ -89,6 +89,14 @@ void GameEngine::startUp() {
         content->addFolder(folder);
     }
 
+    // Fonts live until the process ends: "s", and the body font "b" when the
+    // content describes one.
+    new GfxFont("s", -10, -4);
+    if (char* body = content->readBuffer("initStart/b_font.xml")) {
+        new GfxFont("b", -10, -4, body);
+        delete[] body;
+    }
+
     for (const char* atlas : kStartUpAtlases) content->queueRequest(atlas);
     // The loose sounds are decoded on the same thread after the atlases,
     // while the loader builds the scene; the loader registers them after
@@ -96,15 +104,6 @@ void GameEngine::startUp() {
     // do not depend on which thread was quicker.
     for (const String& name : content->listResources("sounds")) content->queuePreparation(name);
     content->start();
-
-    // Fonts live until the process ends: "s", and the body font "b" when the
-    // content describes one. They are made while the content thread loads
-    // the atlases, which would otherwise wait for them.
-    new GfxFont("s", -10, -4);
-    if (char* body = content->readBuffer("initStart/b_font.xml")) {
-        new GfxFont("b", -10, -4, body);
-        delete[] body;
-    }
 
     splashImage_ = nullptr;
     splashIndex_ = -1;
