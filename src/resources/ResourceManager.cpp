@@ -93,6 +93,15 @@ void ResourceManager::addFolder(const String& folder) {
     }
 }
 
+int ResourceManager::openStream(DataInputStream& stream, const String& name, bool diskOnly) const {
+    // While the bundle is present it answers every name and a loose file
+    // would be read only to be dropped, so none is looked for (each look
+    // tries the program folder and every search path).
+    int r = !diskOnly && isBundlePresent() ? 0 : stream.openFile(name.c_str());
+    if (!diskOnly && r == 0) r = stream.openFromBundle(name.c_str(), bundleName_.c_str());
+    return r;
+}
+
 DataInputStream* ResourceManager::getResource(const String& name, bool diskOnly, bool process) {
     DataInputStream* stream;
     bool isNew;
@@ -103,11 +112,7 @@ DataInputStream* ResourceManager::getResource(const String& name, bool diskOnly,
     }
     if (isNew) stream = new DataInputStream();
 
-    // While the bundle is present it answers every name and a loose file
-    // would be read only to be dropped, so none is looked for (each look
-    // tries the program folder and every search path).
-    int r = !diskOnly && isBundlePresent() ? 0 : stream->openFile(name.c_str());
-    if (!diskOnly && r == 0) r = stream->openFromBundle(name.c_str(), bundleName_.c_str());
+    int r = openStream(*stream, name, diskOnly);
 
     if (r <= 0 && process) {
         logWarning("resources", "Resource %s is missing or empty", name.c_str());
@@ -155,7 +160,7 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
         return true;
     }
     if (name.endsWith(".ogg")) {
-        processSound(name, stream, false);
+        processSound(name, stream);
         return true;
     }
     if (stream->isMemoryMode()) {
@@ -173,27 +178,9 @@ bool ResourceManager::processResource(const String& name, DataInputStream* strea
     return false;
 }
 
-void ResourceManager::processSound(const String& name, DataInputStream* stream, bool prepareOnly) {
+void ResourceManager::processSound(const String& name, DataInputStream* stream) {
     const SoundHandlers sounds = ContentHandlers::soundHandlers();
     const int length = stream->size();
-    if (prepareOnly) {
-        // Empty and unreadable clips are left to their registration, which
-        // reports them.
-        std::string file;
-        int64_t offset = 0;
-        if (length <= 0) {
-        } else if (length > streamedSoundBytes && sounds.prepareStreamedFromFile && stream->fileRange(file, offset)) {
-            sounds.prepareStreamedFromFile(name, file, offset, length);
-        } else if (sounds.prepare) {
-            std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
-            if (bytes) {
-                stream->read(bytes.get(), length);
-                sounds.prepare(name, bytes.get(), length, length > streamedSoundBytes);
-            }
-        }
-        stream->close();
-        return;
-    }
     if (!sounds.createIfMissing) {
         stream->close();
         return;
@@ -232,12 +219,23 @@ void ResourceManager::processSound(const String& name, DataInputStream* stream, 
     if (!existed) stream->close();
 }
 
+// Hands the clip over as processSound would, but for decoding only. Empty
+// and unreadable clips are left to their registration, which reports them.
 void ResourceManager::prepareSound(const String& name) {
-    if (!name.endsWith(".ogg")) return;
     DataInputStream stream;
-    int r = isBundlePresent() ? 0 : stream.openFile(name.c_str());
-    if (r == 0) r = stream.openFromBundle(name.c_str(), bundleName_.c_str());
-    if (r > 0) processSound(name, &stream, true);
+    if (openStream(stream, name, false) <= 0) return;
+    const SoundHandlers sounds = ContentHandlers::soundHandlers();
+    const int length = stream.size();
+    std::string file;
+    int64_t offset = 0;
+    if (length > streamedSoundBytes && sounds.prepareStreamedFromFile && stream.fileRange(file, offset)) {
+        sounds.prepareStreamedFromFile(name, file, offset, length);
+    } else if (sounds.prepare) {
+        std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+        if (!bytes) return;
+        stream.read(bytes.get(), length);
+        sounds.prepare(name, bytes.get(), length, length > streamedSoundBytes);
+    }
 }
 
 void ResourceManager::queueRequest(const String& name) {

@@ -85,9 +85,12 @@ private:
     // Reads a whole resource into a new buffer (plus one zero byte).
     int readWhole(const String& name, uint8_t** out);
     void releaseAtlasContent();
-    // The sound branch of processResource; with prepareOnly the sound is
-    // decoded for a later registration instead of registered.
-    void processSound(const String& name, DataInputStream* stream, bool prepareOnly);
+    // Opens name as a loose file or a bundle entry (only on disk with
+    // diskOnly); answers the stream's length, 0 when not found.
+    int openStream(DataInputStream& stream, const String& name, bool diskOnly) const;
+    // The sound branch of processResource: registers the sound.
+    void processSound(const String& name, DataInputStream* stream);
+    // Decodes a queued sound for a later registration (queuePreparation).
     void prepareSound(const String& name);
 
     std::atomic<bool> bundlePresent_{false};

@@ -191,20 +191,28 @@ int findSound(const String& name) {
 }
 
 namespace {
+std::vector<PreparedClip>::iterator findPreparedClip(const String& name) {
+    return std::find_if(preparedClips.begin(), preparedClips.end(),
+                        [&](const PreparedClip& clip) { return clip.name == name; });
+}
+
+// The player prepared for name, taken out of the list; null when none.
+std::unique_ptr<OggPlayer> takePreparedClip(const String& name) {
+    const auto clip = findPreparedClip(name);
+    if (clip == preparedClips.end()) return nullptr;
+    std::unique_ptr<OggPlayer> player = std::move(clip->player);
+    preparedClips.erase(clip);
+    return player;
+}
+
 // Registers a player under the next id (the caller holds the sound lock)
 // and has load fill it when there is a device.
 template <typename Load>
 int registerSound(const String& name, Load load) {
     int id = registeredCount;
     soundNames.add(name);
-    std::unique_ptr<OggPlayer> prepared;
-    for (auto clip = preparedClips.begin(); clip != preparedClips.end(); ++clip)
-        if (clip->name == name) {
-            prepared = std::move(clip->player);
-            preparedClips.erase(clip);
-            break;
-        }
-    OggPlayer* player = prepared ? prepared.release() : new OggPlayer(id, available ? mixer : nullptr);
+    OggPlayer* player = takePreparedClip(name).release();
+    if (!player) player = new OggPlayer(id, available ? mixer : nullptr);
     player->setId(id);
     sounds.add(player);
     soundDelays.add(new SoundDelay());
@@ -219,9 +227,7 @@ int registerSound(const String& name, Load load) {
 // decoded again, and reported, when it is registered.
 template <typename Load>
 void prepareClip(const String& name, Load load) {
-    if (!available || findSound(name) >= 0) return;
-    for (const PreparedClip& clip : preparedClips)
-        if (clip.name == name) return;
+    if (!available || findSound(name) >= 0 || findPreparedClip(name) != preparedClips.end()) return;
     auto player = std::make_unique<OggPlayer>(-1, mixer);
     player->setQuiet(true);
     if (!load(*player)) return;
