@@ -1,5 +1,7 @@
 #include "platform/Display.h"
 
+#include <atomic>
+
 namespace {
 DisplayGeometry geometry;
 SDL_Window* nativeWindow = nullptr;
@@ -8,3 +10,16 @@ SDL_Window* nativeWindow = nullptr;
 DisplayGeometry& displayGeometry() { return geometry; }
 SDL_Window* platformNativeWindow() { return nativeWindow; }
 void setPlatformNativeWindow(SDL_Window* window) { nativeWindow = window; }
+
+namespace {
+std::atomic<GraphicsThreadRunner> graphicsRunner{nullptr};
+}  // namespace
+
+void setGraphicsThreadRunner(GraphicsThreadRunner runner) { graphicsRunner.store(runner); }
+
+void runOnGraphicsThread(GraphicsThreadWork work, void* context) {
+    if (GraphicsThreadRunner runner = graphicsRunner.load())
+        runner(work, context);
+    else
+        work(context);
+}

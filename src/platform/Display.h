@@ -22,3 +22,13 @@ DisplayGeometry& displayGeometry();
 struct SDL_Window;
 SDL_Window* platformNativeWindow();
 void setPlatformNativeWindow(SDL_Window* window);
+
+// Work that must run on the thread the graphics context is current on, such
+// as moving the context to a new window. It runs at once on the calling
+// thread unless the graphics device draws on a thread of its own; that
+// device installs a runner that plays the work there, after everything it
+// has been given to draw, and waits for it.
+using GraphicsThreadWork = void (*)(void* context);
+using GraphicsThreadRunner = void (*)(GraphicsThreadWork work, void* context);
+void setGraphicsThreadRunner(GraphicsThreadRunner runner);
+void runOnGraphicsThread(GraphicsThreadWork work, void* context);

@@ -1,6 +1,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/gfx/GfxThreadedDevice.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +197,7 @@ TEST_F(OpenGLFixture, PicturesFromALoadingThreadReachTheDriverAtTheFrameEndAndDr
     // Released while waiting for the driver: the frame end must not touch it.
     dropped.reset();
     graphics->endScene();
+    finishGfxDevice(Graphics::device());
     EXPECT_TRUE(copy->pixels().empty()) << "the driver holds the pixels, the CPU copy is gone";
 
     ASSERT_TRUE(graphics->beginScene());
@@ -464,6 +467,7 @@ TEST_F(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) 
             graphics->drawImage(white.get(), x + 2, y + 4, 0, colourOf(i + 7919));
         }
     Graphics::flush();
+    finishGfxDevice(Graphics::device());
     const int cells = kColumns * kRows;
     ASSERT_GT(cells * 6 * 2, 2 * Graphics::kBatchVertices) << "the vertex buffer is refilled more than once";
     EXPECT_GE(openGLQuadSpritesDrawn() - spritesBefore, uint64_t(cells)) << "the pictures went out as sprites";

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/gfx/GfxOpenGLDevice.h"
 #include "platform/gfx/GfxRecordingDevice.h"
+#include "platform/gfx/GfxThreadedDevice.h"
 #include "platform/gfx/GlDevice.h"
 
 int gfxVertexCount(GfxPrimitive type, int primitives) {
@@ -93,7 +95,9 @@ GfxBackend selectedGfxBackend() { return chosenBackend.load(); }
 
 std::unique_ptr<GfxDevice> makeGfxDevice() {
     switch (selectedGfxBackend()) {
-    case GfxBackend::OpenGL: return createOpenGLDevice();
+    case GfxBackend::OpenGL:
+        if (openGLRenderThreadWanted()) return std::make_unique<GfxThreadedDevice>(createOpenGLDevice());
+        return createOpenGLDevice();
     case GfxBackend::Recording: break;
     }
     return std::make_unique<GfxRecordingDevice>();

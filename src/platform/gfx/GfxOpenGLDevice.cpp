@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,18 @@ void prepareGLWindowAttributes() {
 }
 
 void forceOpenGLCooperativeLevel(GfxResult result) { GlSwitches::forcedLevel.store(static_cast<int>(result)); }
+
+void setOpenGLRenderThread(bool enabled) { GlSwitches::renderThread.store(enabled); }
+
+bool openGLRenderThreadWanted() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    const char* setting = std::getenv("TARROWIND_RENDER_THREAD");
+    if (setting && std::strcmp(setting, "0") == 0) return false;
+    return GlSwitches::renderThread.load();
+#endif
+}
 
 void setOpenGLQuadSprites(bool enabled) { GlSwitches::quadSprites.store(enabled); }
 

@@ -19,12 +19,21 @@
 // device draws into the window directly (same picture, no copy).
 //
 // The device creates its context on platformNativeWindow() and makes it
-// current on the calling thread, which becomes the drawing thread. Texture
+// current on the thread that creates it. makeGfxDevice() gives the engine
+// that device behind a render thread (GfxThreadedDevice.h): the context is
+// current there, and the engine's drawing thread only records. Texture
 // creation, upload and release work from any thread: the GL side of them is
-// done by the drawing thread when the texture is next used.
+// done on the context's thread when the texture is next used.
 // Without a window, or without an OpenGL 3.3 core context, the device
 // fails to create: Graphics reports the error and stays not ready.
 void prepareGLWindowAttributes();
+
+// Whether makeGfxDevice() puts the OpenGL device behind a render thread. On
+// by default on the desktop, never in the browser (the page's thread owns
+// the context); TARROWIND_RENDER_THREAD=0 in the environment turns it off.
+// Read when a device is made.
+void setOpenGLRenderThread(bool enabled);
+bool openGLRenderThreadWanted();
 
 // OpenGL has no lost device: the device always answers "ready". Tests force
 // the next answers to "lost" or "not reset" to drive the reset path; a reset

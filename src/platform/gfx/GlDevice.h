@@ -35,6 +35,7 @@ struct GlSwitches {
     static inline std::atomic<uint64_t> frontToBackDrawn{0};
     static inline std::atomic<bool> hideCovered{true};
     static inline std::atomic<uint64_t> hiddenSkipped{0};
+    static inline std::atomic<bool> renderThread{true};
 };
 
 class GlDevice;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/Display.h"
 #include "platform/Log.h"
@@ -487,9 +488,26 @@ private:
             logWarning("window", "off screen, the window keeps its first size: %s", SDL_GetError());
             return;
         }
-        SDL_GLContext context = SDL_GL_GetCurrentContext();
-        if (context && SDL_GL_GetCurrentWindow() == window_ && SDL_GL_MakeCurrent(fresh, context) != 0) {
-            logWarning("window", "off screen, the window keeps its first size: %s", SDL_GetError());
+        // On the thread the context is current on (the graphics device's
+        // render thread, when it has one).
+        struct ContextMove {
+            SDL_Window* from;
+            SDL_Window* to;
+            bool failed;
+            std::string error;
+        } move{window_, fresh, false, {}};
+        runOnGraphicsThread(
+            [](void* argument) {
+                auto& m = *static_cast<ContextMove*>(argument);
+                SDL_GLContext context = SDL_GL_GetCurrentContext();
+                if (context && SDL_GL_GetCurrentWindow() == m.from && SDL_GL_MakeCurrent(m.to, context) != 0) {
+                    m.failed = true;
+                    m.error = SDL_GetError();
+                }
+            },
+            &move);
+        if (move.failed) {
+            logWarning("window", "off screen, the window keeps its first size: %s", move.error.c_str());
             SDL_DestroyWindow(fresh);
             return;
         }
