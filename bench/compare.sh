@@ -6,7 +6,10 @@
 #
 # Environment: ROUNDS (3), COUNT (20000 sprites), FRAMES (100), SIZES ("4 32"),
 # BENCH_REF (the peers' sources; default ../shared/bench-ref next to the
-# checkout), STARTUP (1: also compare start-up time and peak memory; 0: skip).
+# checkout), STARTUP (1: also compare start-up time and peak memory; 0: skip),
+# CPUS (a taskset list such as "0,1": every program runs on those cores only,
+# and the software rasteriser gets one thread per core, so that a machine with
+# many cores measures like a small one).
 #
 # Peers: the batched SDL2 renderer (sdl_sprites.c, built here with gcc) and
 # LÖVE 11.4 (Debian package `love`, installed with apt-get when missing) with
@@ -26,6 +29,7 @@ frames="${FRAMES:-100}"
 sizes="${SIZES:-4 32}"
 ref="${BENCH_REF:-$repo/../shared/bench-ref}"
 startup="${STARTUP:-1}"
+cpus="${CPUS:-}"
 
 die() {
     echo "compare.sh: $*" >&2
@@ -41,6 +45,16 @@ ourStartup="$build/bench/startup/bench_startup"
 [[ "$startup" == 0 || -x "$ourStartup" ]] || die "$ourStartup is missing: build bench_startup (or STARTUP=0)"
 [[ -f "$ref/sdl_sprites.c" && -d "$ref/love-bunny" ]] || die "no peer sources in $ref (set BENCH_REF)"
 ref="$(cd "$ref" && pwd)"
+
+pin=()
+if [[ -n "$cpus" ]]; then
+    command -v taskset >/dev/null 2>&1 || die "CPUS needs taskset (util-linux)"
+    pin=(taskset -c "$cpus")
+    # Mesa's software rasteriser otherwise starts a thread per core of the
+    # whole machine.
+    LP_NUM_THREADS=$("${pin[@]}" nproc) || die "CPUS=$cpus is not a usable core list"
+    export LP_NUM_THREADS
+fi
 
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
@@ -99,15 +113,15 @@ runSprites() {
     local program="$1" size="$2" out value
     case "$program" in
         ours)
-            out=$("$ours" "$count" "$frames" "$size" 2>>"$log") || return 1
+            out=$("${pin[@]}" "$ours" "$count" "$frames" "$size" 2>>"$log") || return 1
             value=$(sed -n 's/^sprites [0-9]*x[0-9]*: \([0-9.]*\) sprites\/s.*/\1/p' <<<"$out")
             ;;
         sdl)
-            out=$("$sdlPeer" "$count" "$size" "$frames" 2>>"$log") || return 1
+            out=$("${pin[@]}" "$sdlPeer" "$count" "$size" "$frames" 2>>"$log") || return 1
             value=$(sed -n 's/.*sprites_per_s=\([0-9.]*\).*/\1/p' <<<"$out")
             ;;
         love)
-            out=$(BUNNIES="$count" SIZE="$size" FRAMES="$frames" love "$ref/love-bunny" 2>>"$log") || return 1
+            out=$(BUNNIES="$count" SIZE="$size" FRAMES="$frames" "${pin[@]}" love "$ref/love-bunny" 2>>"$log") || return 1
             value=$(sed -n 's/.*sprites_per_s=\([0-9.]*\).*/\1/p' <<<"$out")
             ;;
     esac
@@ -136,7 +150,7 @@ runStartup() {
             local config
             config=$(mktemp -d)
             # In a folder of its own: the game writes its save game where it runs.
-            figures=$(cd "$config" && XDG_CONFIG_HOME="$config" timed "$ourStartup" 1) || {
+            figures=$(cd "$config" && XDG_CONFIG_HOME="$config" timed "${pin[@]}" "$ourStartup" 1) || {
                 rm -rf "$config"
                 return 1
             }
@@ -147,7 +161,7 @@ runStartup() {
             [[ -n "$title" ]] && record "start-up to first title frame (ms, in process)" ours "$title"
             ;;
         love)
-            figures=$(timed love "$emptyGame") || return 1
+            figures=$(timed "${pin[@]}" love "$emptyGame") || return 1
             ;;
         *) return 0 ;;
     esac

@@ -1,5 +1,7 @@
 #include "platform/gfx/GfxThreadedDevice.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,7 +50,17 @@ GfxThreadedDevice::GfxThreadedDevice(std::unique_ptr<GfxDevice> inner)
     freeLists_.reserve(lists_.size());
     for (size_t i = 1; i < lists_.size(); ++i) freeLists_.push_back(&lists_[i]);
     recording_ = &lists_[0];
-    renderThread_ = std::thread([this] { renderLoop(); });
+    auto entry = [](void* self) {
+        static_cast<GfxThreadedDevice*>(self)->renderLoop();
+        return 0;
+    };
+    renderThread_ = SDL_CreateThread(entry, "tw-render", this);
+    if (!renderThread_) fallbackThread_ = std::thread([this] { renderLoop(); });
+    {
+        // The thread's id answers onRenderThread() from now on.
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        played_.wait(lock, [this] { return renderThreadId_ != std::thread::id(); });
+    }
     liveDevice.store(this, std::memory_order_release);
     setGraphicsThreadRunner(runOnLiveRenderThread);
 }
@@ -63,7 +75,10 @@ GfxThreadedDevice::~GfxThreadedDevice() {
         stopping_ = true;
     }
     work_.notify_one();
-    renderThread_.join();
+    if (renderThread_)
+        SDL_WaitThread(renderThread_, nullptr);
+    else
+        fallbackThread_.join();
 }
 
 // ---- hand-over ------------------------------------------------------------
@@ -110,6 +125,8 @@ void GfxThreadedDevice::finish() {
 
 void GfxThreadedDevice::renderLoop() {
     std::unique_lock<std::mutex> lock(queueMutex_);
+    renderThreadId_ = std::this_thread::get_id();
+    played_.notify_all();
     for (;;) {
         work_.wait(lock, [this] { return pending_ != nullptr || stopping_; });
         if (!pending_) return;

@@ -12,6 +12,8 @@
 
 #include "platform/gfx/GfxDevice.h"
 
+struct SDL_Thread;
+
 // A device that plays another device's calls on a thread of its own, the
 // render thread. The drawing code records into a command list: state
 // changes, vertex uploads, draws, clears, target changes, texture releases
@@ -46,7 +48,7 @@ public:
 
     // Waits until everything recorded so far has been played.
     void finish();
-    std::thread::id renderThreadId() const { return renderThread_.get_id(); }
+    std::thread::id renderThreadId() const { return renderThreadId_; }
     // Runs work on the render thread after everything recorded so far and
     // waits for it; on the render thread itself it runs at once.
     template <class Work>
@@ -139,7 +141,7 @@ private:
     void callAndWait(void (*call)(void*), void* argument);
     void renderLoop();
     void play(CommandList& list);
-    bool onRenderThread() const { return std::this_thread::get_id() == renderThread_.get_id(); }
+    bool onRenderThread() const { return std::this_thread::get_id() == renderThreadId_; }
     bool onDrawingThread() const { return std::this_thread::get_id() == drawingThread_; }
     // After create or reset, on the render thread: what the recorder keeps
     // of the inner device's state.
@@ -185,7 +187,11 @@ private:
     std::mutex deviceMutex_;
     static thread_local int heldTextureLocks_;
 
-    std::thread renderThread_;
+    // An SDL thread, so that SDL's per-thread data (its error text, which
+    // the context's calls set) goes when the thread ends.
+    SDL_Thread* renderThread_ = nullptr;
+    std::thread fallbackThread_;  // when SDL cannot start one
+    std::thread::id renderThreadId_;
 };
 
 // Waits until a device behind a render thread has played everything it was
