@@ -5,7 +5,7 @@
 #   asan   an AddressSanitizer + UBSan build in build-asan/ and the whole suite
 #   tsan   a ThreadSanitizer build in build-tsan/ of the threaded tests only
 #          (resources, background loader, sound, telemetry, game shell, the
-#          render-thread device)
+#          render-thread device, the OpenGL device behind it)
 # One stage alone (--plain is the quick one while working):
 #   bash scripts/run-tests.sh --plain | --sanitize | --tsan
 # Each stage prints how long its build and its tests took.
@@ -31,7 +31,7 @@ fi
 
 # The test programs that run threads of their own; the race detector checks
 # only these.
-threaded_tests=(resources_test resources_wiring_test test_background_loader test_sound test_audio_mixer test_threaded_device
+threaded_tests=(resources_test resources_wiring_test test_background_loader test_sound test_audio_mixer test_threaded_device test_graphics_gl
                 test_telemetry test_game_shell)
 
 timings=()
