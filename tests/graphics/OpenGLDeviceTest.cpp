@@ -1,8 +1,6 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/gfx/GfxThreadedDevice.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,19 +19,27 @@
 #include "platform/gfx/GfxOpenGLDevice.h"
 #include "platform/gfx/GfxRecordingDevice.h"
 #include "platform/gfx/GfxTextureBase.h"
+#include "platform/gfx/GfxThreadedDevice.h"
 
 namespace {
 
 // Real pixels: the OpenGL backend on an offscreen window, frames read back.
-class OpenGLFixture : public ::testing::Test {
+// Every test runs twice: with the device behind its render thread (the
+// game's) and drawing on the test's own thread (the browser build's).
+class OpenGLFixture : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        setOpenGLRenderThread(GetParam());
         ASSERT_TRUE(gl.open());
         ASSERT_EQ(dynamic_cast<GfxRecordingDevice*>(Graphics::device()), nullptr);
+        ASSERT_EQ(dynamic_cast<GfxThreadedDevice*>(Graphics::device()) != nullptr, GetParam());
         ASSERT_TRUE(graphics->beginScene());
         graphics->clear(nullptr, 0, GfxClearTarget | GfxClearDepth | GfxClearStencil, 0xFF000000u, 1.0f);
     }
-    void TearDown() override { gl.close(); }
+    void TearDown() override {
+        gl.close();
+        setOpenGLRenderThread(true);
+    }
 
     // The colour of a back-buffer pixel. The back buffer, like a display
     // mode's format, may keep no alpha: only red, green and blue count.
@@ -71,7 +77,11 @@ protected:
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(OpenGLFixture, ShapesLandOnExactPixels) {
+INSTANTIATE_TEST_SUITE_P(Devices, OpenGLFixture, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "RenderThread" : "DrawingThread";
+});
+
+TEST_P(OpenGLFixture, ShapesLandOnExactPixels) {
     graphics->setColour(255, 0, 0);
     graphics->fillRect(10, 10, 100, 50);
     graphics->setColour(0, 0, 255);
@@ -104,7 +114,7 @@ TEST_F(OpenGLFixture, ShapesLandOnExactPixels) {
     EXPECT_TRUE(near(pixel(59, 149), 0x0000FFu, 12));
 }
 
-TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
+TEST_P(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
     // 4x4 picture: quadrants red, green, blue, half-transparent white.
     std::vector<uint32_t> px(16);
     for (int y = 0; y < 4; ++y)
@@ -157,7 +167,7 @@ TEST_F(OpenGLFixture, ImagesShowTheirTexelsScaledAnchoredAndBlended) {
 
 // The OpenGL device takes textures of any size: a picture keeps its own
 // size, with no padding to fill, and its last column and row draw in full.
-TEST_F(OpenGLFixture, PicturesKeepTheirOwnSizeAndDrawToTheirLastPixel) {
+TEST_P(OpenGLFixture, PicturesKeepTheirOwnSizeAndDrawToTheirLastPixel) {
     EXPECT_FALSE(Graphics::device()->needsPowerOfTwoTextures());
     struct Case {
         int w, h;
@@ -181,7 +191,7 @@ TEST_F(OpenGLFixture, PicturesKeepTheirOwnSizeAndDrawToTheirLastPixel) {
     }
 }
 
-TEST_F(OpenGLFixture, PicturesFromALoadingThreadReachTheDriverAtTheFrameEndAndDrawTheSame) {
+TEST_P(OpenGLFixture, PicturesFromALoadingThreadReachTheDriverAtTheFrameEndAndDrawTheSame) {
     std::vector<uint32_t> px(6 * 3);
     for (size_t i = 0; i < px.size(); ++i) px[i] = i % 2 ? 0xFF20C040u : 0xFFE01060u;
     const auto png = makePng(6, 3, px);
@@ -211,7 +221,7 @@ TEST_F(OpenGLFixture, PicturesFromALoadingThreadReachTheDriverAtTheFrameEndAndDr
     graphics->present();
 }
 
-TEST_F(OpenGLFixture, RenderTargetImagesDrawAndComeBackBlankAfterReset) {
+TEST_P(OpenGLFixture, RenderTargetImagesDrawAndComeBackBlankAfterReset) {
     std::unique_ptr<Image> target(Image::createBlank(64, 32, false));
     ASSERT_NE(target, nullptr);
     Graphics* surface = target->drawingSurface();
@@ -255,7 +265,7 @@ TEST_F(OpenGLFixture, RenderTargetImagesDrawAndComeBackBlankAfterReset) {
     EXPECT_TRUE(near(pixel(701, 501), 0xFFFF00u));
 }
 
-TEST_F(OpenGLFixture, WindowOfAnotherSizeKeepsTheDesignSizeBackBuffer) {
+TEST_P(OpenGLFixture, WindowOfAnotherSizeKeepsTheDesignSizeBackBuffer) {
     SDL_SetWindowSize(window, 640, 480);
     graphics->resetDevice();
     ASSERT_TRUE(graphics->isReady());
@@ -270,7 +280,7 @@ TEST_F(OpenGLFixture, WindowOfAnotherSizeKeepsTheDesignSizeBackBuffer) {
     graphics->present();  // stretched into the 640 x 480 window
 }
 
-TEST_F(OpenGLFixture, CompressedPicturesDraw) {
+TEST_P(OpenGLFixture, CompressedPicturesDraw) {
     // One DXT1 block of pure red, repeated: 8x4 picture.
     auto dds = makeDds(8, 4, "DXT1", 16);
     for (int b = 0; b < 2; ++b) {
@@ -284,7 +294,7 @@ TEST_F(OpenGLFixture, CompressedPicturesDraw) {
     EXPECT_TRUE(near(pixel(57, 703), 0xFF0000u));
 }
 
-TEST_F(OpenGLFixture, FullscreenLetterboxDrawsDesignSpaceBetweenMargins) {
+TEST_P(OpenGLFixture, FullscreenLetterboxDrawsDesignSpaceBetweenMargins) {
     ImageCache::clear();
     graphics.reset();
     DisplayGeometry g;
@@ -310,7 +320,7 @@ TEST_F(OpenGLFixture, FullscreenLetterboxDrawsDesignSpaceBetweenMargins) {
     displayGeometry() = DisplayGeometry{};
 }
 
-TEST_F(OpenGLFixture, OpaquePicturesReplaceTheirPixelsAndEverythingElseStillBlends) {
+TEST_P(OpenGLFixture, OpaquePicturesReplaceTheirPixelsAndEverythingElseStillBlends) {
     // Fully opaque pictures are drawn without blending; the picture with one
     // clear texel, and any picture under a translucent tint, must blend.
     const auto solid = makeSolidPng(8, 8, 0xFFFF0000u);
@@ -384,7 +394,7 @@ std::pair<int, int> compareFrames(const std::vector<uint32_t>& a, const std::vec
     return {largest, differing};
 }
 
-TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles) {
+TEST_P(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles) {
     auto noisy = [](int w, int h, uint32_t seed) {
         std::vector<uint32_t> px(size_t(w) * size_t(h));
         for (uint32_t& p : px) {
@@ -449,7 +459,7 @@ TEST_F(OpenGLFixture, SquarePicturesAsPointSpritesLookExactlyLikeTheirTriangles)
 // One frame of many small draws refills the vertex buffer and the sprite
 // buffer from their start several times over; each draw still shows the
 // vertices written for it, not ones written later into the same place.
-TEST_F(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) {
+TEST_P(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) {
     const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
     std::unique_ptr<Image> white(Image::fromBytes(png.data(), png.size()));
     ASSERT_NE(white->texture(), nullptr);
@@ -483,9 +493,8 @@ TEST_F(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) 
             const uint32_t picture = frame[size_t(y + 6) * 1280 + size_t(x + 3)] & 0xFFFFFFu;
             if (!near(rect, colourOf(i)) || !near(picture, colourOf(i + 7919))) {
                 if (++wrong <= 5)
-                    ADD_FAILURE() << "cell " << column << "," << row << ": rectangle " << std::hex << rect
-                                  << " (want " << colourOf(i) << "), picture " << picture << " (want "
-                                  << colourOf(i + 7919) << ")";
+                    ADD_FAILURE() << "cell " << column << "," << row << ": rectangle " << std::hex << rect << " (want "
+                                  << colourOf(i) << "), picture " << picture << " (want " << colourOf(i + 7919) << ")";
             }
         }
     EXPECT_EQ(wrong, 0);
@@ -494,7 +503,7 @@ TEST_F(OpenGLFixture, BuffersRefilledWithinAFrameDrawWhatWasWrittenForEachDraw) 
 // Batches of growing size, each drawn in one go: rectangles (triangles) and
 // pictures (sprites) from a few hundred to tens of thousands. However large
 // a batch, its last shape is drawn where and as it should be.
-TEST_F(OpenGLFixture, BatchesOfAnySizeDrawTheirLastShape) {
+TEST_P(OpenGLFixture, BatchesOfAnySizeDrawTheirLastShape) {
     const auto png = makeSolidPng(4, 4, 0xFFFFFFFFu);
     std::unique_ptr<Image> white(Image::fromBytes(png.data(), png.size()));
     ASSERT_NE(white->texture(), nullptr);
@@ -532,7 +541,7 @@ TEST_F(OpenGLFixture, BatchesOfAnySizeDrawTheirLastShape) {
     }
 }
 
-TEST_F(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
+TEST_P(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
     // Opaque pictures (every texel opaque) of several sizes, tinted and half
     // transparent at random, crowded so that most of them overlap, with
     // shapes, rotated pictures and a cleared rectangle between them: drawn
@@ -605,7 +614,7 @@ TEST_F(OpenGLFixture, OpaqueSpritesFrontToBackLookExactlyLikeDrawnInOrder) {
     }
 }
 
-TEST_F(OpenGLFixture, FrontToBackNeedsADepthBufferClearedToTheFarPlane) {
+TEST_P(OpenGLFixture, FrontToBackNeedsADepthBufferClearedToTheFarPlane) {
     // After a clear to a nearer depth the depth buffer's contents are not
     // the device's: opaque sprites must then go out in their own order, and
     // still every one of them shows.
@@ -630,7 +639,7 @@ TEST_F(OpenGLFixture, FrontToBackNeedsADepthBufferClearedToTheFarPlane) {
 // Depth and stencil clears of the whole target wait for the first draw that
 // tests or writes them; what the draws see is the same as if they had been
 // cleared at once, and a partial clear lands on top of the whole one.
-TEST_F(OpenGLFixture, DepthClearsReachTheDrawsThatTestDepth) {
+TEST_P(OpenGLFixture, DepthClearsReachTheDrawsThatTestDepth) {
     GfxDevice& device = *Graphics::device();
     auto drawWithDepth = [&](uint32_t func, uint32_t colour) {
         Graphics::flush();
