@@ -38,7 +38,7 @@ struct SDL_Thread;
 //
 // Vertex locks: the pointer that lockVertices returns lies in the command
 // list itself (no extra copy); recording stays closed to other threads until
-// unlockVertices.
+// unlockVertices, and no call that waits (above) may come in between.
 class GfxThreadedDevice final : public GfxDevice {
 public:
     explicit GfxThreadedDevice(std::unique_ptr<GfxDevice> inner);
