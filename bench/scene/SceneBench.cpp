@@ -3,7 +3,9 @@
 // back buffer. Prints frames per second, the CPU time per frame of the
 // engine's update and of its paint and the page faults of the paint (fresh
 // memory touched), for a still screen and for one whose components all move
-// every frame (every polygon recomputed).
+// every frame (every polygon recomputed). Where the OpenGL device draws on a
+// render thread, that thread's CPU time per frame (the driver's work inside
+// its draw calls) is printed too.
 //
 // Usage: bench_scene [images = 2000] [frames = 300] [frame.png]
 // Run headless with SDL_VIDEODRIVER=offscreen. With a file name, the last
@@ -25,6 +27,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/PngEncoder.h"
+#include "platform/gfx/GfxThreadedDevice.h"
 #include "vesk/SceneContent.h"
 #include "vesk/VeskComponent.h"
 #include "vesk/VeskEngine.h"
@@ -53,12 +56,13 @@ using BenchContent = MemorySceneContent;
 
 struct Result {
     double fps, updateMs, paintMs, paintFaults;
+    double renderMs;  // the render thread's CPU per frame; negative without one
 };
 
 Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskComponent*>& images, int frames, bool moving,
            const char* capture) {
     const int warmup = 20;
-    double updateSeconds = 0, paintSeconds = 0;
+    double updateSeconds = 0, paintSeconds = 0, renderStart = -1;
     long paintFaults = 0;
     uint64_t start = 0;
     for (int f = 0; f < frames + warmup; ++f) {
@@ -66,6 +70,8 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
             start = SDL_GetPerformanceCounter();
             updateSeconds = paintSeconds = 0;
             paintFaults = 0;
+            finishGfxDevice(Graphics::device());
+            renderStart = gfxRenderThreadCpuSeconds(Graphics::device());
         }
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -82,9 +88,12 @@ Result run(VeskEngine& engine, Graphics& graphics, const std::vector<VeskCompone
         if (capture && f == frames + warmup - 1) captureBackBuffer(capture);
         graphics.present();
     }
+    finishGfxDevice(Graphics::device());
     const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+    const double renderEnd = gfxRenderThreadCpuSeconds(Graphics::device());
+    const double renderMs = renderStart >= 0 && renderEnd >= 0 ? (renderEnd - renderStart) / frames * 1000.0 : -1;
     return {frames / seconds, updateSeconds / frames * 1000.0, paintSeconds / frames * 1000.0,
-            double(paintFaults) / frames};
+            double(paintFaults) / frames, renderMs};
 }
 
 // The screen of `count` atlas images, placed at random with a fixed seed.
@@ -146,9 +155,11 @@ void benchScene(Graphics& graphics, int count, int frames, const char* capture, 
                 " (paint %.1f page faults per frame)\n",
                 images.size(), moving ? "moving" : "still ", r.updateMs * 1e6 / n, r.paintMs * 1e6 / n, r.paintFaults);
         } else {
+            char render[64] = "";
+            if (r.renderMs >= 0) std::snprintf(render, sizeof render, ", render thread %.3f ms CPU/frame", r.renderMs);
             std::printf(
-                "%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame, %.1f page faults/frame\n",
-                moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs, r.paintFaults);
+                "%s: %.1f frames/s, update %.3f ms CPU/frame, paint %.3f ms CPU/frame%s, %.1f page faults/frame\n",
+                moving ? "moving" : "still ", r.fps, r.updateMs, r.paintMs, render, r.paintFaults);
         }
         std::fflush(stdout);
     }

@@ -129,6 +129,10 @@ TEST_F(ThreadedDeviceTest, PlaysTheRecordedFrameInOrderOnTheRenderThread) {
         EXPECT_EQ(id, device.renderThreadId());
         EXPECT_NE(id, std::this_thread::get_id());
     }
+    // The benchmarks read the render thread's CPU time; a device without
+    // one has none.
+    EXPECT_GE(gfxRenderThreadCpuSeconds(&device), 0.0);
+    EXPECT_LT(gfxRenderThreadCpuSeconds(inner), 0.0);
 }
 
 // Questions only the inner device can answer come after what was recorded

@@ -1,6 +1,8 @@
 #include "platform/gfx/GfxThreadedDevice.h"
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -126,6 +128,11 @@ void GfxThreadedDevice::finish() {
 void GfxThreadedDevice::renderLoop() {
     std::unique_lock<std::mutex> lock(queueMutex_);
     renderThreadId_ = std::this_thread::get_id();
+    clockid_t clock;
+    if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+        renderClock_ = long(clock);
+        hasRenderClock_ = true;
+    }
     played_.notify_all();
     for (;;) {
         work_.wait(lock, [this] { return pending_ != nullptr || stopping_; });
@@ -411,6 +418,17 @@ bool GfxThreadedDevice::readPixels(int x, int y, int width, int height, uint32_t
     bool read = false;
     runAndWait([&] { read = inner_->readPixels(x, y, width, height, out); });
     return read;
+}
+
+double GfxThreadedDevice::renderThreadCpuSeconds() const {
+    timespec t{};
+    if (!hasRenderClock_ || clock_gettime(clockid_t(renderClock_), &t) != 0) return -1;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double gfxRenderThreadCpuSeconds(GfxDevice* device) {
+    auto* threaded = dynamic_cast<GfxThreadedDevice*>(device);
+    return threaded ? threaded->renderThreadCpuSeconds() : -1;
 }
 
 void finishGfxDevice(GfxDevice* device) {

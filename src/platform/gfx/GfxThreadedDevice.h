@@ -49,6 +49,9 @@ public:
     // Waits until everything recorded so far has been played.
     void finish();
     std::thread::id renderThreadId() const { return renderThreadId_; }
+    // CPU seconds the render thread has used so far (benchmarks: the
+    // driver's share of a frame); -1 where the system cannot tell.
+    double renderThreadCpuSeconds() const;
     // Runs work on the render thread after everything recorded so far and
     // waits for it; on the render thread itself it runs at once.
     template <class Work>
@@ -192,9 +195,15 @@ private:
     SDL_Thread* renderThread_ = nullptr;
     std::thread fallbackThread_;  // when SDL cannot start one
     std::thread::id renderThreadId_;
+    // The thread's CPU clock (a clockid_t), when it has one.
+    long renderClock_ = 0;
+    bool hasRenderClock_ = false;
 };
 
 // Waits until a device behind a render thread has played everything it was
 // given (tests that look at the inner device's effects); other devices do
 // everything at once and return.
 void finishGfxDevice(GfxDevice* device);
+// The CPU seconds of a device's render thread so far; -1 for a device
+// without one.
+double gfxRenderThreadCpuSeconds(GfxDevice* device);
