@@ -5,15 +5,12 @@
 namespace {
 DisplayGeometry geometry;
 SDL_Window* nativeWindow = nullptr;
+std::atomic<GraphicsThreadRunner> graphicsRunner{nullptr};
 }  // namespace
 
 DisplayGeometry& displayGeometry() { return geometry; }
 SDL_Window* platformNativeWindow() { return nativeWindow; }
 void setPlatformNativeWindow(SDL_Window* window) { nativeWindow = window; }
-
-namespace {
-std::atomic<GraphicsThreadRunner> graphicsRunner{nullptr};
-}  // namespace
 
 void setGraphicsThreadRunner(GraphicsThreadRunner runner) { graphicsRunner.store(runner); }
 

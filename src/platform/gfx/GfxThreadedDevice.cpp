@@ -111,11 +111,7 @@ void GfxThreadedDevice::callAndWait(void (*call)(void*), void* argument) {
     uint64_t sequence = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(recordMutex_);
-        Command c{};
-        c.op = Op::Call;
-        c.call = call;
-        c.object = argument;
-        record(c);
+        record({.op = Op::Call, .object = argument, .call = call});
         sequence = submitLocked();
     }
     waitUntilPlayed(sequence);
@@ -215,20 +211,20 @@ GfxResult GfxThreadedDevice::reset(const GfxPresentParams& params) {
 bool GfxThreadedDevice::beginScene() {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
     if (!ready_) return false;
-    record(Command{Op::BeginScene, 0, 0, 0, 0, 0, 0, nullptr, nullptr});
+    record({.op = Op::BeginScene});
     return true;
 }
 
 void GfxThreadedDevice::endScene() {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
-    record(Command{Op::EndScene, 0, 0, 0, 0, 0, 0, nullptr, nullptr});
+    record({.op = Op::EndScene});
 }
 
 void GfxThreadedDevice::present() {
     uint64_t previous = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(recordMutex_);
-        record(Command{Op::Present, 0, 0, 0, 0, 0, 0, nullptr, nullptr});
+        record({.op = Op::Present});
         previous = lastPresent_;
         lastPresent_ = submitLocked();
     }
@@ -241,9 +237,14 @@ void GfxThreadedDevice::clear(const GfxRect* rects, int count, uint32_t flags, u
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
     if (!rects || count < 0) count = 0;
     CommandList& list = *recording_;
-    Command c{Op::Clear, uint32_t(count), flags, colour, stencil, depth, list.rects.size(), nullptr, nullptr};
+    record({.op = Op::Clear,
+            .a = uint32_t(count),
+            .b = flags,
+            .c = colour,
+            .stencil = stencil,
+            .depth = depth,
+            .offset = list.rects.size()});
     list.rects.insert(list.rects.end(), rects, rects + count);
-    record(c);
 }
 
 GfxSurface* GfxThreadedDevice::backBuffer() {
@@ -263,7 +264,7 @@ bool GfxThreadedDevice::setRenderTarget(GfxSurface* surface) {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
     if (!surface) return false;
     if (targetKnownReady(surface)) {
-        record(Command{Op::SetTarget, 0, 0, 0, 0, 0, 0, surface, nullptr});
+        record({.op = Op::SetTarget, .object = surface});
         target_ = surface;
         return true;
     }
@@ -286,7 +287,7 @@ void GfxThreadedDevice::setRenderState(GfxState state, uint32_t value) {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
     if (size_t(state) >= states_.size()) return;
     states_[size_t(state)] = value;
-    record(Command{Op::SetState, uint32_t(state), value, 0, 0, 0, 0, nullptr, nullptr});
+    record({.op = Op::SetState, .a = uint32_t(state), .b = value});
 }
 
 uint32_t GfxThreadedDevice::renderState(GfxState state) const {
@@ -299,7 +300,7 @@ void GfxThreadedDevice::setTransform(GfxTransformKind kind, const GfxMatrix& mat
     if (size_t(kind) >= transforms_.size()) return;
     transforms_[size_t(kind)] = matrix;
     CommandList& list = *recording_;
-    record(Command{Op::SetTransform, uint32_t(kind), 0, 0, 0, 0, list.matrices.size(), nullptr, nullptr});
+    record({.op = Op::SetTransform, .a = uint32_t(kind), .offset = list.matrices.size()});
     list.matrices.push_back(matrix);
 }
 
@@ -322,7 +323,7 @@ void GfxThreadedDevice::releaseTexture(GfxTexture* texture) {
         forgetTarget(surface);
         if (target_ == surface) target_ = backBuffer_;
     }
-    record(Command{Op::ReleaseTexture, 0, 0, 0, 0, 0, 0, texture, nullptr});
+    record({.op = Op::ReleaseTexture, .object = texture});
 }
 
 bool GfxThreadedDevice::uploadTexture(GfxTexture* texture, const void* data, size_t size) {
@@ -364,7 +365,7 @@ void GfxThreadedDevice::unlockTexture(GfxTexture* texture) {
 
 void GfxThreadedDevice::setTexture(GfxTexture* texture) {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
-    record(Command{Op::SetTexture, 0, 0, 0, 0, 0, 0, texture, nullptr});
+    record({.op = Op::SetTexture, .object = texture});
 }
 
 // ---- vertices and draws -------------------------------------------------------
@@ -380,7 +381,7 @@ bool GfxThreadedDevice::createVertexBuffer(int vertexCount) {
 void GfxThreadedDevice::releaseVertexBuffer() {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
     vertexCapacity_ = 0;
-    record(Command{Op::ReleaseVertexBuffer, 0, 0, 0, 0, 0, 0, nullptr, nullptr});
+    record({.op = Op::ReleaseVertexBuffer});
 }
 
 GfxVertex* GfxThreadedDevice::lockVertices(int first, int count, GfxLock mode) {
@@ -403,15 +404,17 @@ void GfxThreadedDevice::unlockVertices() {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
     if (!vertexLockOpen_) return;
     vertexLockOpen_ = false;
-    record(Command{Op::Vertices, uint32_t(vertexLockFirst_), uint32_t(vertexLockCount_), uint32_t(vertexLockMode_), 0,
-                   0, vertexLockOffset_, nullptr, nullptr});
+    record({.op = Op::Vertices,
+            .a = uint32_t(vertexLockFirst_),
+            .b = uint32_t(vertexLockCount_),
+            .c = uint32_t(vertexLockMode_),
+            .offset = vertexLockOffset_});
     recordMutex_.unlock();  // the lock taken by lockVertices
 }
 
 void GfxThreadedDevice::drawPrimitive(GfxPrimitive type, int firstVertex, int primitiveCount) {
     std::lock_guard<std::recursive_mutex> lock(recordMutex_);
-    record(
-        Command{Op::Draw, uint32_t(type), uint32_t(firstVertex), uint32_t(primitiveCount), 0, 0, 0, nullptr, nullptr});
+    record({.op = Op::Draw, .a = uint32_t(type), .b = uint32_t(firstVertex), .c = uint32_t(primitiveCount)});
 }
 
 bool GfxThreadedDevice::readPixels(int x, int y, int width, int height, uint32_t* out) {

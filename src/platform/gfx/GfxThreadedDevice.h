@@ -110,17 +110,18 @@ private:
         Draw,
         Call,
     };
+    // Recorded with designated initializers; what an op does not use stays 0.
     struct Command {
-        Op op;
-        uint32_t a, b, c;  // per op: state/value, first/count/mode, count/flags/colour
-        uint32_t stencil;
-        float depth;
-        size_t offset;  // into the list's vertices, rects or matrices
-        void* object;   // texture, surface or the argument of a call
-        void (*call)(void*);
+        Op op = Op::Call;
+        uint32_t a = 0, b = 0, c = 0;  // per op: state/value, first/count/mode, count/flags/colour
+        uint32_t stencil = 0;
+        float depth = 0;
+        size_t offset = 0;       // into the list's vertices, rects or matrices
+        void* object = nullptr;  // texture, surface or the argument of a call
+        void (*call)(void*) = nullptr;
     };
-    // Vertex storage that grows by doubling and is never cleared: the
-    // recorder writes every vertex it reserves.
+    // Vertex storage that grows by doubling. Its memory is not zeroed when it
+    // grows or is reused: the recorder writes every vertex it reserves.
     struct VertexArena {
         std::unique_ptr<GfxVertex[]> data;
         size_t size = 0, capacity = 0;
